@@ -35,6 +35,18 @@ DDS_ReturnCode_t DDS_DynamicData_fill_from_jsonI(DDS_DynamicData2 *sample, const
                                                  const struct DDS_DynamicDataProperty_t *property,
                                                  DDS_Boolean *parsed);
 
+struct VOXJSONObject;
+/* Sets, in the engine's sample, the direct member that `member_name` or `member_id` designates
+ * (NULL and 0: the sample itself) from the JSON value, converted by the member's type; an object or array fills its members or elements, null makes an optional member
+ * absent. `member_kind` is the kind the caller expects the member to have: a member of another
+ * kind is refused (BAD_PARAMETER), except for the sample itself, which takes the document's root
+ * whatever its kind. The first value that does not fit ends the walk with BAD_PARAMETER; the
+ * members set before it keep their new values. `properties` is not read: values are set in place. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicDataParser_parse_json_node(
+        DDS_DynamicData2 *sample, const struct VOXJSONObject *value, const char *member_name,
+        DDS_DynamicDataMemberId member_id, DDS_TCKind member_kind,
+        const struct DDS_DynamicDataJsonParserProperties_t *properties);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -93,6 +93,34 @@ bool utf16(const char *s, std::vector<DDS_Wchar> &out)
     return true;
 }
 
+// The type of the direct member `name` of a structure (its bases' members included) or union,
+// and whether it is optional; NULL when there is none.
+const DDS_TypeCode *namedMemberType(const DDS_TypeCode *tc, const char *name, bool *optional, int depth)
+{
+    if (tc == nullptr || depth > kMaxDepth) {
+        return nullptr;
+    }
+    if (kindOf(tc) == DDS_TK_VALUE) {
+        const DDS_TypeCode *base = resolve(tc->_typeCode);
+        if (base != nullptr && kindOf(base) != DDS_TK_NULL) {
+            if (const DDS_TypeCode *found = namedMemberType(base, name, optional, depth + 1)) {
+                return found;
+            }
+        }
+    }
+    if (kindOf(tc) != DDS_TK_STRUCT && kindOf(tc) != DDS_TK_VALUE && kindOf(tc) != DDS_TK_UNION) {
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        const DDS_TypeCodeMember &m = tc->_members[i];
+        if (m._name != nullptr && std::strcmp(m._name, name) == 0) {
+            *optional = m._memberFlags == VOX_CDR_MEMBER_FLAG_OPTIONAL;
+            return resolve(m._typeCode);
+        }
+    }
+    return nullptr;
+}
+
 class JsonFill {
 public:
     explicit JsonFill(DDS_DynamicData2 *sample) : d_(sample) {}
@@ -489,6 +517,44 @@ DDS_ReturnCode_t DDS_DynamicDataFormatter_from_json_engine(DDS_DynamicData2 *sam
     return DDS_DynamicData_fill_from_jsonI(sample, json, std::strlen(json), nullptr, nullptr);
 }
 
+DDS_ReturnCode_t DDS_DynamicDataParser_parse_json_node(DDS_DynamicData2 *sample, const VOXJSONObject *value,
+                                                       const char *member_name, DDS_DynamicDataMemberId member_id,
+                                                       DDS_TCKind member_kind,
+                                                       const struct DDS_DynamicDataJsonParserProperties_t *)
+{
+    if (sample == nullptr || value == nullptr || member_id < 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         sample == nullptr ? "sample" : value == nullptr ? "value" : "member_id");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    // The walk reads the engine's in-memory copy of the type (the caller's may be serialized).
+    const DDS_TypeCode *type = resolve(DDS_DynamicData2_get_bound_typeI(sample));
+    std::string path;
+    bool optional = false;
+    if (member_name != nullptr || member_id != 0) {
+        // The member as the engine resolves it: its name (a path as given), or for an element its
+        // index; its type from the engine's copy.
+        struct DDS_DynamicDataMemberInfo info;
+        DDS_ReturnCode_t rc = DDS_DynamicData2_get_member_info(sample, &info, member_name, member_id);
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_ss, "get member info ",
+                             member_name != nullptr ? member_name : "");
+            return rc;
+        }
+        const char *name = member_name != nullptr ? member_name : info.member_name;
+        type = name != nullptr ? namedMemberType(type, name, &optional, 0)
+               : kindOf(type) == DDS_TK_SEQUENCE || kindOf(type) == DDS_TK_ARRAY ? resolve(type->_typeCode)
+                                                                                 : nullptr;
+        if (type == nullptr || kindOf(type) != member_kind) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_kind");
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+        path = name != nullptr ? std::string(name) : "[" + std::to_string(member_id - 1) + "]";
+    }
+    JsonFill fill(sample);
+    return fill.value(type, path, value, optional, 0);
+}
+
 DDS_ReturnCode_t DDS_DynamicData_fill_from_jsonI(DDS_DynamicData2 *sample, const char *json, size_t length,
                                                  const struct DDS_DynamicDataProperty_t *property, DDS_Boolean *parsed)
 {
@@ -508,8 +574,7 @@ DDS_ReturnCode_t DDS_DynamicData_fill_from_jsonI(DDS_DynamicData2 *sample, const
     const DDS_TypeCode *bound = DDS_DynamicData2_get_bound_typeI(sample);
     DDS_ReturnCode_t rc = work != nullptr ? DDS_DynamicData2_copy(work, sample) : DDS_RETCODE_OUT_OF_RESOURCES;
     if (rc == DDS_RETCODE_OK) {
-        JsonFill fill(work);
-        rc = fill.value(resolve(bound), "", root, false, 0);
+        rc = DDS_DynamicDataParser_parse_json_node(work, root, nullptr, 0, kindOf(resolve(bound)), nullptr);
     }
     if (rc == DDS_RETCODE_OK) {
         rc = DDS_DynamicData2_copy(sample, work);

@@ -296,6 +296,56 @@ uint32_t branchOffset(const TC *u)
     return u->_sampleAccessInfo->memberAccessInfos[u->_memberCount > 0 ? 1 : 0].offset;
 }
 
+}  // namespace
+
+extern "C" DDS_ReturnCode_t DDS_DynamicData2UnionPlugin_findMemberIndex(const DDS_TypeCode *union_type,
+                                                                       DDS_Long *member_index_out,
+                                                                       const char *member_name,
+                                                                       DDS_Long discriminator_value)
+{
+    if (union_type == nullptr || member_index_out == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         union_type == nullptr ? "union_type" : "member_index_out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    *member_index_out = -1;
+    const TC *u = resolve(const_cast<TC *>(union_type));
+    if (kindOf(u) != DDS_TK_UNION) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    int32_t index = -1;
+    if (member_name != nullptr) {
+        for (uint32_t i = 0; i < u->_memberCount && index < 0; ++i) {
+            if (u->_members[i]._name != nullptr && std::strcmp(u->_members[i]._name, member_name) == 0) {
+                index = static_cast<int32_t>(i);
+            }
+        }
+        if (index < 0) {
+            return DDS_RETCODE_NO_DATA;
+        }
+        if (discriminator_value == 0) {
+            *member_index_out = index;
+            return DDS_RETCODE_OK;
+        }
+    }
+    if (!discriminatorInRange(u, discriminator_value)) {
+        return DDS_RETCODE_ERROR;
+    }
+    const int32_t byLabel = selectedBy(u, discriminator_value);
+    if (byLabel < 0) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    if (index >= 0 && index != byLabel) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
+                         static_cast<int>(discriminator_value), member_name);
+        return DDS_RETCODE_ERROR;
+    }
+    *member_index_out = byLabel;
+    return DDS_RETCODE_OK;
+}
+
+namespace {
+
 // The integer an annotation value holds (a floating-point one truncated).
 int64_t annotationInteger(const VOXXCdrAnnotationValue &a)
 {
@@ -496,9 +546,11 @@ struct Place {
     bool absent = false;                      // reached through a path step the sample does not hold
 };
 
+}  // namespace
+
 // A write through a view commits it, and the views it is a member of, into their parents (what
 // binding made for it is then kept when the view is unbound).
-void markWritten(DDS_DynamicData2 *self)
+extern "C" void DDS_DynamicData2_makePermanent(DDS_DynamicData2 *self)
 {
     for (DDS_DynamicData2 *v = self; v != nullptr; v = v->_parent) {
         v->_written = true;
@@ -514,6 +566,8 @@ void markWritten(DDS_DynamicData2 *self)
         }
     }
 }
+
+namespace {
 
 // Puts back, for a view that was never written, what binding made into its parent so that the
 // undo finds it where binding left it.
@@ -738,36 +792,15 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
         place.id = static_cast<DDS_DynamicDataMemberId>(found + 1);
         place.name = place.member->_name;
     } else if (kind == DDS_TK_UNION) {
-        int32_t index = -1;
-        if (name != nullptr) {
-            for (uint32_t i = 0; i < ownerType->_memberCount; ++i) {
-                if (ownerType->_members[i]._name != nullptr && std::strcmp(ownerType->_members[i]._name, name) == 0) {
-                    index = static_cast<int32_t>(i);
-                }
-            }
-            if (index < 0) {
-                return kNoSuchMember;
-            }
-        }
-        if (id != 0) {
-            if (!discriminatorInRange(ownerType, id)) {
-                return DDS_RETCODE_ERROR;
-            }
-            int32_t byLabel = selectedBy(ownerType, id);
-            if (byLabel < 0) {
-                return kNoSuchMember;
-            }
-            if (index >= 0 && index != byLabel) {
-                DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ID_AND_NAME_MISMATCH_ds,
-                                 static_cast<int>(id), name);
-                return DDS_RETCODE_ERROR;
-            }
-            index = byLabel;
-        }
-        if (index < 0) {
+        if (name == nullptr && id == 0) {
             DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
                              "Either the member_id or the member_name must be specified.");
             return DDS_RETCODE_BAD_PARAMETER;
+        }
+        DDS_Long index = -1;
+        if (DDS_ReturnCode_t rc = DDS_DynamicData2UnionPlugin_findMemberIndex(ownerType, &index, name, id);
+            rc != DDS_RETCODE_OK) {
+            return rc == DDS_RETCODE_NO_DATA ? kNoSuchMember : rc;
         }
         // A union the sample does not hold (followed through its type) selects nothing.
         int64_t current = ownerValue != nullptr ? readDiscriminator(ownerType, ownerValue +
@@ -986,7 +1019,7 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
         value = nullptr;
     }
     if (create) {
-        markWritten(self_);
+        DDS_DynamicData2_makePermanent(self_);
     }
     if (name == nullptr || (std::strchr(name, '.') == nullptr && std::strchr(name, '[') == nullptr)) {
         DDS_ReturnCode_t rc = step(type, value, top, name, id, create, out);
@@ -1205,10 +1238,9 @@ bool isEnumerator(const TC *enumType, DDS_Long value)
 
 DDS_ReturnCode_t refuseMemberType(DDS_TCKind stored, const char *function);
 
-// A member (or, for a collection, element) kind that the requested kind cannot read or write: why
-// (the enumeration's own line, else the kinds that do not map), then which kind was refused.
-DDS_ReturnCode_t refuseConversion(DDS_TCKind stored, DDS_TCKind requested, const char *function, bool set,
-                                  bool collection = false)
+// Why a member (or, for a collection, element) kind cannot be read or written as the requested
+// kind: the enumeration's own line, else the kinds that do not map.
+void logConversionRefused(DDS_TCKind stored, DDS_TCKind requested, const char *function, bool set, bool collection)
 {
     if (stored == DDS_TK_ENUM) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA,
@@ -1220,30 +1252,98 @@ DDS_ReturnCode_t refuseConversion(DDS_TCKind stored, DDS_TCKind requested, const
                             DDS_TypeCodeSupport2_stringifyTypeKind(stored),
                             DDS_TypeCodeSupport2_stringifyTypeKind(requested));
     }
-    return refuseMemberType(stored, function);
 }
+
+// The kinds of a member as the kind checks read them: its own, and its elements' for a collection.
+DDS_DynamicDataMemberInfo memberKinds(const TC *type)
+{
+    DDS_DynamicDataMemberInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.member_kind = kindOf(type);
+    if (info.member_kind == DDS_TK_SEQUENCE || info.member_kind == DDS_TK_ARRAY) {
+        info.element_kind = kindOf(resolve(type->_typeCode));
+    }
+    return info;
+}
+
+// A collection element of `element` kind is read and written as that kind only (an enumeration as
+// long or unsigned long, a signed kind for its unsigned partner with the signed binding).
+bool elementAccepts(DDS_TCKind element, DDS_TCKind requested, bool signedBinding)
+{
+    return (element == requested && element != DDS_TK_ENUM) ||
+           (element == DDS_TK_ENUM && (requested == DDS_TK_LONG || requested == DDS_TK_ULONG)) ||
+           (signedBinding && signedPartner(element, requested));
+}
+
+}  // namespace
+
+extern "C" DDS_Boolean DDS_DynamicData2_checkMemberTypeToGet(const struct DDS_DynamicDataMemberInfo *info,
+                                                             DDS_Boolean collection, DDS_TCKind requested,
+                                                             DDS_Boolean signed_binding, const char *function_name)
+{
+    const char *function = function_name != nullptr ? function_name : __func__;
+    if (info == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "info");
+        return DDS_BOOLEAN_FALSE;
+    }
+    const DDS_TCKind stored = collection ? info->element_kind : info->member_kind;
+    const bool accepted = collection ? elementAccepts(stored, requested, signed_binding != 0)
+                                     : (signed_binding && signedPartner(stored, requested)) ||
+                                               readable(stored, requested);
+    if (!accepted) {
+        logConversionRefused(stored, requested, function, false, collection != 0);
+    }
+    return accepted ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+extern "C" DDS_Boolean DDS_DynamicData2_checkMemberTypeToSet(const struct DDS_DynamicDataMemberInfo *info,
+                                                             DDS_Boolean collection, DDS_TCKind requested,
+                                                             DDS_Boolean signed_binding, const char *function_name)
+{
+    const char *function = function_name != nullptr ? function_name : __func__;
+    if (info == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "info");
+        return DDS_BOOLEAN_FALSE;
+    }
+    const DDS_TCKind stored = collection ? info->element_kind : info->member_kind;
+    // No widening on set: every accepted pair has one width, and the bytes are stored as given.
+    const bool accepted = elementAccepts(stored, requested, signed_binding != 0);
+    if (!accepted) {
+        logConversionRefused(stored, requested, function, true, collection != 0);
+    }
+    return accepted ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+extern "C" DDS_Boolean DDS_DynamicData2_checkBounds(const DDS_TypeCode *member_type, DDS_UnsignedLong length,
+                                                    const char *member_name, DDS_DynamicDataMemberId member_id,
+                                                    const char *function_name)
+{
+    const char *function = function_name != nullptr ? function_name : __func__;
+    const TC *type = resolve(const_cast<TC *>(member_type));
+    const DDS_TCKind kind = kindOf(type);
+    uint32_t limit = 0;
+    bool fits = true;
+    if (kind == DDS_TK_STRING || kind == DDS_TK_WSTRING || kind == DDS_TK_SEQUENCE) {
+        limit = type->_length;
+        fits = isUnbounded(limit) || length <= limit;
+    } else if (kind == DDS_TK_ARRAY) {
+        limit = DDS_TypeCode_element_count(type, nullptr);
+        fits = length == limit;
+    }
+    if (!fits) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
+                            member_name != nullptr ? member_name : "", static_cast<int>(member_id),
+                            static_cast<int>(length), static_cast<int>(limit));
+    }
+    return fits ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+namespace {
 
 DDS_ReturnCode_t refuseKind(DDS_TCKind stored, DDS_TCKind requested, const char *function)
 {
-    if (stored == DDS_TK_ENUM) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_ENUMERATION_SET_INCOMPATIBLE);
-    } else {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_CONVERSION_NOT_POSSIBLE_ss,
-                            DDS_TypeCodeSupport2_stringifyTypeKind(stored),
-                            DDS_TypeCodeSupport2_stringifyTypeKind(requested));
-    }
+    logConversionRefused(stored, requested, function, true, false);
     return DDS_RETCODE_ILLEGAL_OPERATION;
-}
-
-// A collection member whose elements the requested kind cannot read or write: the element kind
-// decides; a member that is no collection is refused by its own kind.
-DDS_ReturnCode_t refuseCollection(const TC *type, DDS_TCKind requested, const char *function, bool set)
-{
-    const DDS_TCKind kind = kindOf(type);
-    if (kind != DDS_TK_SEQUENCE && kind != DDS_TK_ARRAY) {
-        return refuseMemberType(kind, function);
-    }
-    return refuseConversion(kindOf(resolve(type->_typeCode)), requested, function, set, true);
 }
 
 DDS_ReturnCode_t locateFailed(DDS_ReturnCode_t rc, bool set, const char *function)
@@ -1304,12 +1404,10 @@ DDS_ReturnCode_t refuseMemberType(DDS_TCKind stored, const char *function)
     return DDS_RETCODE_ILLEGAL_OPERATION;
 }
 
-// A value longer than the member's bound (or of another length than its array).
-DDS_ReturnCode_t refuseLength(const Place &place, size_t length, uint32_t limit, const char *function)
+// A value longer than the member's bound (or of another length than its array), which
+// DDS_DynamicData2_checkBounds has named.
+DDS_ReturnCode_t refuseLength(const char *function)
 {
-    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
-                        place.name != nullptr ? place.name : "", static_cast<int>(place.id), static_cast<int>(length),
-                        static_cast<int>(limit));
     DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
                         "Input member length too long");
     return DDS_RETCODE_ILLEGAL_OPERATION;
@@ -1351,11 +1449,12 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
         return rc;
     }
     DDS_TCKind stored = kindOf(place.type);
+    const DDS_DynamicDataMemberInfo kinds = memberKinds(place.type);
+    if (!DDS_DynamicData2_checkMemberTypeToSet(&kinds, DDS_BOOLEAN_FALSE, requested, signedBinding, function)) {
+        return refuseMemberType(stored, function);
+    }
     if (stored == DDS_TK_ENUM) {
-        // Only a 32-bit request is read as an enumerator (a narrower value is refused unread).
-        if (requested != DDS_TK_LONG && requested != DDS_TK_ULONG) {
-            return refuseConversion(stored, requested, function, true);
-        }
+        // Only a 32-bit request is read as an enumerator (a narrower one was refused unread).
         DDS_Long v = 0;
         std::memcpy(&v, value, 4);
         if (!isEnumerator(place.type, v)) {
@@ -1363,8 +1462,6 @@ DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_Dyna
                                 static_cast<int>(v));
             return DDS_RETCODE_BAD_PARAMETER;
         }
-    } else if (stored != requested && !(signedBinding && signedPartner(stored, requested))) {
-        return refuseConversion(stored, requested, function, true);
     }
     char *target = writableValue(e, place, function);
     if (target == nullptr) {
@@ -1388,8 +1485,9 @@ DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const cha
     }
     DDS_TCKind stored = kindOf(place.type);
     const bool sameBits = signedBinding && signedPartner(stored, requested);
-    if (!sameBits && !readable(stored, requested)) {
-        return refuseConversion(stored, requested, function, false);
+    const DDS_DynamicDataMemberInfo kinds = memberKinds(place.type);
+    if (!DDS_DynamicData2_checkMemberTypeToGet(&kinds, DDS_BOOLEAN_FALSE, requested, signedBinding, function)) {
+        return refuseMemberType(stored, function);
     }
     if (uncommittedView(self)) {
         return DDS_RETCODE_NO_DATA;
@@ -1427,16 +1525,18 @@ DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const cha
     return DDS_RETCODE_OK;
 }
 
-// A collection member of that element kind (an enumeration takes long and unsigned long).
-bool collectionOf(const TC *type, DDS_TCKind requested, bool signedBinding = false)
+// Refuses a member that is no collection of elements the requested kind reads or writes.
+DDS_ReturnCode_t checkCollection(const TC *type, DDS_TCKind requested, bool signedBinding, bool set,
+                                 const char *function)
 {
-    DDS_TCKind kind = kindOf(type);
-    if (kind != DDS_TK_SEQUENCE && kind != DDS_TK_ARRAY) {
-        return false;
+    const DDS_DynamicDataMemberInfo kinds = memberKinds(type);
+    if (kinds.member_kind != DDS_TK_SEQUENCE && kinds.member_kind != DDS_TK_ARRAY) {
+        return refuseMemberType(kinds.member_kind, function);
     }
-    DDS_TCKind element = kindOf(resolve(type->_typeCode));
-    return element == requested || (element == DDS_TK_ENUM && (requested == DDS_TK_LONG || requested == DDS_TK_ULONG)) ||
-           (signedBinding && signedPartner(element, requested));
+    const DDS_Boolean accepted =
+            set ? DDS_DynamicData2_checkMemberTypeToSet(&kinds, DDS_BOOLEAN_TRUE, requested, signedBinding, function)
+                : DDS_DynamicData2_checkMemberTypeToGet(&kinds, DDS_BOOLEAN_TRUE, requested, signedBinding, function);
+    return accepted ? DDS_RETCODE_OK : refuseMemberType(kinds.element_kind, function);
 }
 
 DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
@@ -1455,13 +1555,13 @@ DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_Dyn
     if (DDS_ReturnCode_t rc = locateMember(e, name, id, true, &place, function); rc != DDS_RETCODE_OK) {
         return rc;
     }
-    if (!collectionOf(place.type, requested, signedBinding)) {
-        return refuseCollection(place.type, requested, function, true);
+    if (DDS_ReturnCode_t rc = checkCollection(place.type, requested, signedBinding, true, function);
+        rc != DDS_RETCODE_OK) {
+        return rc;
     }
     bool sequence = kindOf(place.type) == DDS_TK_SEQUENCE;
-    uint32_t limit = sequence ? place.type->_length : DDS_TypeCode_element_count(place.type, nullptr);
-    if (sequence ? (!isUnbounded(limit) && length > limit) : length != limit) {
-        return refuseLength(place, length, limit, function);
+    if (!DDS_DynamicData2_checkBounds(place.type, length, place.name, place.id, function)) {
+        return refuseLength(function);
     }
     uint32_t width = primitiveWidth(kindOf(resolve(place.type->_typeCode)));
     if (uint64_t {length} * width > 0x7FFFFFFFu) {
@@ -1502,8 +1602,9 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
     if (DDS_ReturnCode_t rc = locateMember(e, name, id, false, &place, function); rc != DDS_RETCODE_OK) {
         return rc;
     }
-    if (!collectionOf(place.type, requested, signedBinding)) {
-        return refuseCollection(place.type, requested, function, false);
+    if (DDS_ReturnCode_t rc = checkCollection(place.type, requested, signedBinding, false, function);
+        rc != DDS_RETCODE_OK) {
+        return rc;
     }
     if (uncommittedView(self)) {
         return DDS_RETCODE_NO_DATA;
@@ -1562,13 +1663,20 @@ DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDa
         return rc;
     }
     DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
-    if (kindOf(place.type) != wanted) {
-        return refuseConversion(kindOf(place.type), wanted, function, true);
+    const DDS_DynamicDataMemberInfo kinds = memberKinds(place.type);
+    if (!DDS_DynamicData2_checkMemberTypeToSet(&kinds, DDS_BOOLEAN_FALSE, wanted, DDS_BOOLEAN_FALSE, function)) {
+        return refuseMemberType(kinds.member_kind, function);
     }
     size_t length = textUnits(text, wide);
-    uint32_t bound = place.type->_length;
-    if ((!isUnbounded(bound) && length > bound) || length >= 0x3FFFFFFFu) {
-        return refuseLength(place, length, bound, function);
+    if (length >= 0x3FFFFFFFu) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
+                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                            static_cast<int>(length), static_cast<int>(place.type->_length));
+        return refuseLength(function);
+    }
+    if (!DDS_DynamicData2_checkBounds(place.type, static_cast<DDS_UnsignedLong>(length), place.name, place.id,
+                                      function)) {
+        return refuseLength(function);
     }
     char *slot = writableValue(e, place, function);
     if (slot == nullptr) {
@@ -1602,8 +1710,9 @@ DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_Unsigne
         return rc;
     }
     DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
-    if (kindOf(place.type) != wanted) {
-        return refuseConversion(kindOf(place.type), wanted, function, false);
+    const DDS_DynamicDataMemberInfo kinds = memberKinds(place.type);
+    if (!DDS_DynamicData2_checkMemberTypeToGet(&kinds, DDS_BOOLEAN_FALSE, wanted, DDS_BOOLEAN_FALSE, function)) {
+        return refuseMemberType(kinds.member_kind, function);
     }
     if (uncommittedView(self)) {
         return DDS_RETCODE_NO_DATA;
@@ -1830,19 +1939,69 @@ struct CycleWalk {
     }
 };
 
-bool reserveValue(DDS_DynamicData2 *self)
+}  // namespace
+
+extern "C" void DDS_DynamicData2_managerPropertyToInlineMemoryProperty(
+        struct ZIZOInlineMemoryProperty *inline_property_out,
+        const struct DDS_DynamicData2ManagerProperty *manager_property, const DDS_TypeCode *optimized_type)
 {
+    if (inline_property_out == nullptr || manager_property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         inline_property_out == nullptr ? "inline_property_out" : "manager_property");
+        return;
+    }
+    ZIZOInlineMemoryProperty property = ZIZO_INLINE_MEMORY_PROPERTY_DEFAULT;
+    property.initialSize = static_cast<size_t>(manager_property->initial_size);
+    if (optimized_type != nullptr && optimized_type->_sampleAccessInfo != nullptr) {
+        // Room for one sample from the start: the top-level value never makes the manager grow.
+        property.initialSize = std::max(
+                property.initialSize,
+                ZIZOInlineMemory_minManagerSizeToHoldBuffer(optimized_type->_sampleAccessInfo->typeSize));
+    }
+    property.maximumSize = static_cast<size_t>(manager_property->max_size);
+    property.growthPercent = manager_property->growth_percent;
+    *inline_property_out = property;
+}
+
+extern "C" DDS_Boolean DDS_DynamicData2_initializeValues(DDS_DynamicData2 *self)
+{
+    if (self == nullptr || self->_type == nullptr || self->_value == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    CallContext ctx(self);
+    initializeValue(self->_type, self->_value, 0, &ctx.program);
+    return DDS_BOOLEAN_TRUE;
+}
+
+extern "C" DDS_Boolean DDS_DynamicData2_allocateMembers(DDS_DynamicData2 *self, DDS_Boolean initialize_values)
+{
+    if (self == nullptr || self->_type == nullptr || self->_type->_sampleAccessInfo == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "self (no type)");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (self->_memoryManager == nullptr) {
+        DDS_DynamicData2ManagerProperty managerProperty;
+        DDS_DynamicData2_getManagerProperty(&managerProperty, &self->_property);
+        ZIZOInlineMemoryProperty memoryProperty;
+        DDS_DynamicData2_managerPropertyToInlineMemoryProperty(&memoryProperty, &managerProperty, self->_type);
+        self->_memoryManager = ZIZOInlineMemory_new(&memoryProperty);
+        if (self->_memoryManager == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_INIT_FAILURE_s, "ZIZOInlineMemory");
+            return DDS_BOOLEAN_FALSE;
+        }
+    }
     uint32_t size = self->_type->_sampleAccessInfo->typeSize;
     self->_value = static_cast<char *>(ZIZOInlineMemory_reserveBufferI(&self->_memoryManager, size, 1));
     if (self->_value == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_RESERVE_BUFFER_FAILURE_ds,
                          static_cast<int>(size), "the sample");
-        return false;
+        return DDS_BOOLEAN_FALSE;
     }
-    CallContext ctx(self);
-    initializeValue(self->_type, self->_value, 0, &ctx.program);
-    return true;
+    return initialize_values ? DDS_DynamicData2_initializeValues(self) : DDS_BOOLEAN_TRUE;
 }
+
+namespace {
 
 void destroyCopy(DDS_DynamicData2 *self)
 {
@@ -2207,8 +2366,7 @@ void releaseContent(DDS_DynamicData2 *self)
     if (self->_memoryManager != nullptr && self->_parent == nullptr) {
         ZIZOInlineMemory_delete(self->_memoryManager);
     }
-    destroyCopy(self);
-    delete static_cast<MemberIndexCache *>(self->_memberIndex);
+    DDS_DynamicData2_unbind_typeI(self);
     const DDS_DynamicDataProperty_t property = self->_property;
     std::memset(self, 0, sizeof *self);
     self->_property = property;
@@ -2281,26 +2439,66 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "property");
         return nullptr;
     }
-    const DDS_DynamicDataProperty_t &p = *property;
-    if (!DDS_DynamicData2_verify_propertiesI(&p, __func__)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DDS_DynamicData2");
-        return nullptr;
-    }
     DDS_DynamicData2 *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, DDS_DynamicData2)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_OUT_OF_RESOURCES_s, "DDS_DynamicData2");
         return nullptr;
     }
+    if (!DDS_DynamicData2_initialize_ex(self, type, property)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DDS_DynamicData2");
+        VOXOsapiHeap_freeStructure(self);
+        return nullptr;
+    }
+    return self;
+}
+
+DDS_Boolean DDS_DynamicData2_initialize(DDS_DynamicData2 *self, const struct DDS_DynamicDataProperty_t *property)
+{
+    if (self == nullptr || property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "property");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_DynamicData2_initialize_ex(self, nullptr, property);
+}
+
+DDS_Boolean DDS_DynamicData2_initialize_ex(DDS_DynamicData2 *self, const DDS_TypeCode *type,
+                                           const struct DDS_DynamicDataProperty_t *property)
+{
     std::memset(self, 0, sizeof *self);
-    self->_property = p;
     self->_memoryContext.memory_manager_field = &self->_memoryManager;
     self->_memoryContext.initialize_reserved = DDS_BOOLEAN_TRUE;
+    if (!DDS_DynamicData2_verify_propertiesI(property, "DDS_DynamicData2_new")) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->_property = *property;
+    if (DDS_DynamicData2_bind_typeI(self, type, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
+        DDS_DynamicData2_finalize(self);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_DynamicData2_isTopLevelType(DDS_TCKind kind)
+{
+    return kind == DDS_TK_STRUCT || kind == DDS_TK_UNION || kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY ||
+                           kind == DDS_TK_VALUE
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_bind_typeI(DDS_DynamicData2 *self, const DDS_TypeCode *type,
+                                             DDS_Boolean initialize_values)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DDS_DynamicData2_unbind_typeI(self);
     if (type == nullptr) {
-        // An object without type, to be bound to a type or to a member of another object.
-        return self;
+        return DDS_RETCODE_OK;
     }
     self->_userType = type;
-    self->_property = p;
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
     self->_copy = DDS_TypeCodeFactory_clone_tc_optimizedI(DDS_TypeCodeFactory_get_instance(), type, DDS_BOOLEAN_TRUE,
                                                           &ex);
@@ -2310,14 +2508,13 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
     // Structures, value types and unions are whole samples; a sequence or an array may be bound at
     // top level too, for its elements' values (it has no interpreter programs: it is not serialized).
     const bool sample = isAggregate(kind) || kind == DDS_TK_UNION;
-    const bool collection = kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY;
-    if (self->_copy != nullptr && ex == DDS_EXCEPTION_NONE && self->_type != nullptr && !sample && !collection) {
+    if (self->_copy != nullptr && ex == DDS_EXCEPTION_NONE && self->_type != nullptr &&
+        !DDS_DynamicData2_isTopLevelType(kind)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
                          DDS_TypeCodeSupport2_stringifyTypeKind(kind),
                          "DDS_TK_ARRAY, DDS_TK_SEQUENCE, DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION");
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DDS_DynamicData2");
-        DDS_DynamicData2_delete(self);
-        return nullptr;
+        DDS_DynamicData2_unbind_typeI(self);
+        return DDS_RETCODE_ERROR;
     }
     bool ok = self->_copy != nullptr && ex == DDS_EXCEPTION_NONE && self->_type != nullptr &&
               ownNodes(self->_copy, visited, 0);
@@ -2334,25 +2531,32 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
     ok = ok && referencesReachable(self->_type, checked, 0) &&
          VOXXCdrInterpreterPrograms_initialize(&self->_programs, self->_type, nullptr, VOX_XCDR_PROGRAM_ALL) != 0;
     self->_hasPrograms = ok && sample;
-    if (ok) {
-        DDS_DynamicData2ManagerProperty managerProperty;
-        DDS_DynamicData2_getManagerProperty(&managerProperty, &p);
-        ZIZOInlineMemoryProperty memoryProperty = ZIZO_INLINE_MEMORY_PROPERTY_DEFAULT;
-        memoryProperty.initialSize = static_cast<size_t>(managerProperty.initial_size);
-        memoryProperty.maximumSize = static_cast<size_t>(managerProperty.max_size);
-        memoryProperty.growthPercent = managerProperty.growth_percent;
-        self->_memoryManager = ZIZOInlineMemory_new(&memoryProperty);
-        self->_memoryContext.memory_manager_field = &self->_memoryManager;
-        self->_memoryContext.initialize_reserved = DDS_BOOLEAN_TRUE;
-        ok = self->_memoryManager != nullptr && reserveValue(self);
-    }
     if (!ok) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "bind type");
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "DDS_DynamicData2");
-        DDS_DynamicData2_delete(self);
-        return nullptr;
+        DDS_DynamicData2_unbind_typeI(self);
+        return DDS_RETCODE_ERROR;
     }
-    return self;
+    if (!DDS_DynamicData2_allocateMembers(self, initialize_values)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "Cannot allocate space for members");
+        DDS_DynamicData2_unbind_typeI(self);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_unbind_typeI(DDS_DynamicData2 *self)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    destroyCopy(self);
+    delete static_cast<MemberIndexCache *>(self->_memberIndex);
+    self->_memberIndex = nullptr;
+    self->_userType = nullptr;
+    self->_type = nullptr;
+    self->_value = nullptr;
+    return DDS_RETCODE_OK;
 }
 
 void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
@@ -2365,12 +2569,34 @@ void DDS_DynamicData2_delete(DDS_DynamicData2 *self)
         // the caller unbinds the view and deletes again.
         return;
     }
+    DDS_DynamicData2_finalize(self);
+    VOXOsapiHeap_freeStructure(self);
+}
+
+void DDS_DynamicData2_finalize(DDS_DynamicData2 *self)
+{
+    DDS_DynamicData2_finalize_ex(self, DDS_BOOLEAN_FALSE);
+}
+
+void DDS_DynamicData2_finalize_ex(DDS_DynamicData2 *self, DDS_Boolean reset_memory)
+{
+    if (self == nullptr || hasBoundView(self, __func__)) {
+        return;
+    }
     if (self->_parent != nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_AUTO_UNBIND);
-        detachView(self);
+        detachView(self);  // leaves the view without type, its memory its parent's
+        return;
+    }
+    ZIZOInlineMemory *kept = nullptr;
+    if (reset_memory && self->_memoryManager != nullptr) {
+        // Kept for the next binding (a manager in a caller's storage stays there).
+        ZIZOInlineMemory_reset(self->_memoryManager);
+        kept = self->_memoryManager;
+        self->_memoryManager = nullptr;
     }
     releaseContent(self);
-    VOXOsapiHeap_freeStructure(self);
+    self->_memoryManager = kept;
 }
 
 void DDS_DynamicData2_abandonI(DDS_DynamicData2 *self)
@@ -2417,7 +2643,7 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
     if (self->_parent != nullptr) {
         // A view: the member goes back to its initial value in its parent's memory.
         Engine e(self);
-        markWritten(self);
+        DDS_DynamicData2_makePermanent(self);
         if (kindOf(self->_type) == DDS_TK_SEQUENCE) {
             auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(self->_value);
             TC *element = resolve(self->_type->_typeCode);
@@ -2435,7 +2661,7 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
     }
     ZIZOInlineMemory_reset(self->_memoryManager);
     self->_value = nullptr;
-    return reserveValue(self) ? DDS_RETCODE_OK : DDS_RETCODE_OUT_OF_RESOURCES;
+    return DDS_DynamicData2_allocateMembers(self, DDS_BOOLEAN_TRUE) ? DDS_RETCODE_OK : DDS_RETCODE_OUT_OF_RESOURCES;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_clear_optional_member(DDS_DynamicData2 *self, const char *member_name,
@@ -2711,7 +2937,7 @@ DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *sel
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
         return DDS_RETCODE_ERROR;
     }
-    markWritten(self);
+    DDS_DynamicData2_makePermanent(self);
     char *d = union_value + u->_sampleAccessInfo->memberAccessInfos[0].offset;
     int32_t before = selectedBy(u, readDiscriminator(u, d));
     int32_t after = selectedBy(u, value);
@@ -2790,9 +3016,39 @@ DDS_ReturnCode_t DDS_DynamicData2_get_discriminator(const DDS_DynamicData2 *self
                          DDS_TypeCodeSupport2_stringifyTypeKind(kindOf(self->_type)), "DDS_TK_UNION");
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
-    *value = static_cast<DDS_Long>(
-            readDiscriminator(self->_type, self->_value + self->_type->_sampleAccessInfo->memberAccessInfos[0].offset));
+    return DDS_DynamicData2UnionPlugin_getCurrentDiscValue(self, value, nullptr);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2UnionPlugin_getCurrentDiscValue(const DDS_DynamicData2 *self, DDS_Long *value_out,
+                                                                 void **location_out)
+{
+    if (self == nullptr || value_out == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : "value_out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (kindOf(self->_type) != DDS_TK_UNION || self->_value == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_FAILED_TO_GET_TEMPLATE,
+                                 "location of discriminator value for union %s\n", typeName(self->_type));
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    char *location = self->_value + self->_type->_sampleAccessInfo->memberAccessInfos[0].offset;
+    *value_out = static_cast<DDS_Long>(readDiscriminator(self->_type, location));
+    if (location_out != nullptr) {
+        *location_out = location;
+    }
     return DDS_RETCODE_OK;
+}
+
+DDS_TCKind DDS_DynamicData2_get_discriminator_type_kind(const DDS_DynamicData2 *self)
+{
+    const TC *d = self != nullptr && kindOf(self->_type) == DDS_TK_UNION ? resolve(self->_type->_typeCode) : nullptr;
+    if (d == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s\n",
+                                 "union discriminator type");
+        return DDS_TK_NULL;
+    }
+    return kindOf(d);
 }
 
 DDS_UnsignedLong DDS_DynamicData2_get_member_count(const DDS_DynamicData2 *self)
@@ -3030,7 +3286,7 @@ static DDS_ReturnCode_t readValues(DDS_DynamicData2 *self, const char *buffer, D
     Engine e(self);
     DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length);
     if (rc == DDS_RETCODE_OK) {
-        markWritten(self);
+        DDS_DynamicData2_makePermanent(self);
     }
     if (rc == DDS_RETCODE_BAD_PARAMETER) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
@@ -3437,10 +3693,8 @@ ZIZOInlineMemory *newManager(const DDS_DynamicData2 *self, void *storage, DDS_Un
     }
     DDS_DynamicData2ManagerProperty managerProperty;
     DDS_DynamicData2_getManagerProperty(&managerProperty, &self->_property);
-    ZIZOInlineMemoryProperty memoryProperty = ZIZO_INLINE_MEMORY_PROPERTY_DEFAULT;
-    memoryProperty.initialSize = static_cast<size_t>(managerProperty.initial_size);
-    memoryProperty.maximumSize = static_cast<size_t>(managerProperty.max_size);
-    memoryProperty.growthPercent = managerProperty.growth_percent;
+    ZIZOInlineMemoryProperty memoryProperty;
+    DDS_DynamicData2_managerPropertyToInlineMemoryProperty(&memoryProperty, &managerProperty, self->_type);
     return ZIZOInlineMemory_new(&memoryProperty);
 }
 
@@ -3484,7 +3738,7 @@ DDS_ReturnCode_t DDS_DynamicData2_set_buffer_ex(DDS_DynamicData2 *self, void *st
             return DDS_RETCODE_OK;
         }
         ZIZOInlineMemory_reset(previous);
-        if (!reserveValue(self)) {
+        if (!DDS_DynamicData2_allocateMembers(self, DDS_BOOLEAN_TRUE)) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot allocate space for members");
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
@@ -3513,7 +3767,7 @@ DDS_ReturnCode_t DDS_DynamicData2_set_buffer_ex(DDS_DynamicData2 *self, void *st
     } else {
         char *previousValue = self->_value;
         self->_memoryManager = manager;
-        if (!reserveValue(self)) {
+        if (!DDS_DynamicData2_allocateMembers(self, DDS_BOOLEAN_TRUE)) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot allocate space for members");
             self->_memoryManager = previous;
             self->_value = previousValue;
@@ -3678,7 +3932,7 @@ static DDS_ReturnCode_t fromReceived(DDS_DynamicData2 *self, const char *buffer,
     Engine e(self);
     const DDS_ReturnCode_t rc = deserializeValue(e, self->_type, self->_value, buffer, length, keyOnly);
     if (rc == DDS_RETCODE_OK) {
-        markWritten(self);
+        DDS_DynamicData2_makePermanent(self);
     }
     return rc;
 }
@@ -4008,7 +4262,7 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
         return rc;
     }
     const DDS_TCKind kind = kindOf(place.type);
-    if (!isAggregate(kind) && kind != DDS_TK_UNION && kind != DDS_TK_ARRAY && kind != DDS_TK_SEQUENCE) {
+    if (!DDS_DynamicData2_isTopLevelType(kind)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
                          DDS_TypeCodeSupport2_stringifyTypeKind(kind),
                          "DDS_TK_ARRAY, DDS_TK_SEQUENCE, DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION");
@@ -4025,7 +4279,7 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
     if (place.branch && !place.selected) {
         // A union member that is not selected becomes the selected one: the union switches now.
         e.select(place);
-        markWritten(self);
+        DDS_DynamicData2_makePermanent(self);
     }
     char *storage = e.valueOf(place, false);
     if (storage == nullptr) {
@@ -4115,17 +4369,13 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_type(DDS_DynamicData2 *self, const DDS_Ty
     if (self->_cdr != nullptr && inCdrForm(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    // A fresh object of the type with this object's property takes this object's place; a type
-    // that cannot be bound leaves the object without type.
-    DDS_DynamicData2 *fresh = DDS_DynamicData2_new(type, &self->_property);
+    // The object starts again from its property: its values and memory go, and a type that
+    // cannot be bound leaves it without type.
     releaseContent(self);
-    if (fresh == nullptr) {
+    if (DDS_DynamicData2_bind_typeI(self, type, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "plugin");
         return DDS_RETCODE_ERROR;
     }
-    *self = *fresh;
-    self->_memoryContext.memory_manager_field = &self->_memoryManager;
-    VOXOsapiHeap_freeStructure(fresh);
     return DDS_RETCODE_OK;
 }
 

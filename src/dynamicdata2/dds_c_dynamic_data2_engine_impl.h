@@ -54,6 +54,92 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_received_cdr_bufferI(DDS_Dy
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_key_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
                                                                      DDS_UnsignedLong length);
 
+/* Steps of the engine's life, exported for the library and its tests. */
+
+/* TRUE for the kinds an engine binds at top level: structure, union, sequence, array, value type. */
+DDSCDllExport DDS_Boolean DDS_DynamicData2_isTopLevelType(DDS_TCKind kind);
+
+/* Makes the record at self an object of `type` (NULL: without type) with the property's
+ * settings, as DDS_DynamicData2_new does for the record it allocates; initialize gives an object
+ * without type. FALSE, logged, for a bad property or a type that cannot be bound: self is then
+ * left finalized. */
+DDSCDllExport DDS_Boolean DDS_DynamicData2_initialize(DDS_DynamicData2 *self,
+                                                      const struct DDS_DynamicDataProperty_t *property);
+DDSCDllExport DDS_Boolean DDS_DynamicData2_initialize_ex(DDS_DynamicData2 *self, const DDS_TypeCode *type,
+                                                         const struct DDS_DynamicDataProperty_t *property);
+
+/* Gives self (an object without type) `type`: its private laid-out copy, interpreter programs,
+ * memory manager and top-level value, initialized when `initialize_values`. A NULL type leaves self
+ * without type (OK); a type that cannot be bound logs why, leaves self without type and gives
+ * ERROR (OUT_OF_RESOURCES when the values cannot be reserved). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_bind_typeI(DDS_DynamicData2 *self, const DDS_TypeCode *type,
+                                                          DDS_Boolean initialize_values);
+/* Forgets the type of self: its copy, programs and member index go; its memory manager and
+ * property stay. Always OK. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_unbind_typeI(DDS_DynamicData2 *self);
+
+/* Gives back everything self holds (a view is unbound from its parent first); self is left an
+ * object without type that keeps its property. With `reset_memory` an owned memory manager is
+ * reset and kept for the next binding instead of being deleted. Refused, logged, while a member of
+ * self is bound to a view. */
+DDSCDllExport void DDS_DynamicData2_finalize_ex(DDS_DynamicData2 *self, DDS_Boolean reset_memory);
+DDSCDllExport void DDS_DynamicData2_finalize(DDS_DynamicData2 *self);
+
+struct ZIZOInlineMemoryProperty;
+/* The inline-memory property of a manager for samples of `optimized_type` (may be NULL): the
+ * manager property's sizes, the initial size raised to hold one sample. */
+DDSCDllExport void DDS_DynamicData2_managerPropertyToInlineMemoryProperty(
+        struct ZIZOInlineMemoryProperty *inline_property_out,
+        const struct DDS_DynamicData2ManagerProperty *manager_property, const DDS_TypeCode *optimized_type);
+
+/* Reserves the top-level value of self's type in its memory manager (made when it has none), its
+ * members at their initial values when `initialize_values`. FALSE, logged, when it cannot. */
+DDSCDllExport DDS_Boolean DDS_DynamicData2_allocateMembers(DDS_DynamicData2 *self, DDS_Boolean initialize_values);
+/* Every member of self's values at its initial value (defaults, empty, absent, the union's
+ * default member). FALSE without values. */
+DDSCDllExport DDS_Boolean DDS_DynamicData2_initializeValues(DDS_DynamicData2 *self);
+
+/* A view's first write commits it, and the views it is a member of, into their parents: an
+ * optional member that binding made becomes set, a sequence grows to include the element. */
+DDSCDllExport void DDS_DynamicData2_makePermanent(DDS_DynamicData2 *self);
+
+/* Kind checks of the typed accessors: whether a member of info's member_kind (with `collection`,
+ * its element_kind) is read, or written, as `requested`; `signed_binding` lets a signed kind stand
+ * for the unsigned kind of its width. A refusal is logged under `function_name`. */
+DDSCDllExport DDS_Boolean DDS_DynamicData2_checkMemberTypeToGet(const struct DDS_DynamicDataMemberInfo *info,
+                                                                DDS_Boolean collection, DDS_TCKind requested,
+                                                                DDS_Boolean signed_binding,
+                                                                const char *function_name);
+DDSCDllExport DDS_Boolean DDS_DynamicData2_checkMemberTypeToSet(const struct DDS_DynamicDataMemberInfo *info,
+                                                                DDS_Boolean collection, DDS_TCKind requested,
+                                                                DDS_Boolean signed_binding,
+                                                                const char *function_name);
+
+/* Whether a value of `length` (characters of a text, elements of a collection) fits a member of
+ * `member_type`: a string, wide string or sequence within its bound, an array of exactly its
+ * element count; other kinds always fit. A misfit is logged under `function_name` with the
+ * member's name and id. */
+DDSCDllExport DDS_Boolean DDS_DynamicData2_checkBounds(const DDS_TypeCode *member_type, DDS_UnsignedLong length,
+                                                       const char *member_name, DDS_DynamicDataMemberId member_id,
+                                                       const char *function_name);
+
+/* The kind of a union engine's discriminator type; 0, logged, when self holds no union. */
+DDSCDllExport DDS_TCKind DDS_DynamicData2_get_discriminator_type_kind(const DDS_DynamicData2 *self);
+
+/* The member of union `union_type` that a name (or NULL) and a discriminator value (0: none)
+ * designate: OK and its index; NO_DATA (index -1) for a name the union lacks or a value that
+ * selects no member; ERROR, logged, for a value outside the discriminator's range or a name and a
+ * value of different members. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2UnionPlugin_findMemberIndex(const DDS_TypeCode *union_type,
+                                                                          DDS_Long *member_index_out,
+                                                                          const char *member_name,
+                                                                          DDS_Long discriminator_value);
+/* The current discriminator value of a union engine as a long, and where it is stored (location
+ * may be NULL). PRECONDITION_NOT_MET, logged, when self holds no union value. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2UnionPlugin_getCurrentDiscValue(const DDS_DynamicData2 *self,
+                                                                              DDS_Long *value_out,
+                                                                              void **location_out);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -1,0 +1,323 @@
+// The engine's exported steps on their own: the kind and bound checks of the typed accessors, the
+// union's member resolution and discriminator, binding and forgetting a type, the value memory,
+// the commit of a view and the JSON reader's per-member entry.
+#include <cstring>
+#include <vector>
+
+#include "redevadi.h"
+#include "dynamicdata/dds_c_dynamic_data_impl.h"
+#include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
+#include "json/json_parser.h"
+#include "test_support.h"
+#include "typecode_test_fixture.h"
+#include "dynamic_data2_outer_type.h"
+#include "zizo/zizo_inline_memory.h"
+
+namespace {
+
+class DynamicData2Steps : public testsupport::TypeCodeFixture {
+protected:
+    void TearDown() override
+    {
+        for (DDS_DynamicData2 *d : engines_) {
+            DDS_DynamicData2_delete(d);
+        }
+        TypeCodeFixture::TearDown();
+    }
+
+    DDS_DynamicData2 *engine(const DDS_TypeCode *tc)
+    {
+        DDS_DynamicData2 *d = DDS_DynamicData2_new(tc, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        EXPECT_NE(nullptr, d);
+        if (d != nullptr) {
+            engines_.push_back(d);
+        }
+        return d;
+    }
+
+    DDS_TypeCode *outer() { return keep(dyntest::buildOuterType(DDS_FINAL_EXTENSIBILITY)); }
+
+    std::vector<DDS_DynamicData2 *> engines_;
+};
+
+DDS_DynamicDataMemberInfo kinds(DDS_TCKind member, DDS_TCKind element = DDS_TK_NULL)
+{
+    DDS_DynamicDataMemberInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.member_kind = member;
+    info.element_kind = element;
+    return info;
+}
+
+TEST(DynamicData2Checks, KindChecksFollowTheConversionTable)
+{
+    struct Case {
+        DDS_TCKind stored;
+        bool collection;
+        DDS_TCKind requested;
+        bool signedBinding;
+        bool get;
+        bool set;
+    };
+    const Case cases[] = {
+            {DDS_TK_LONG, false, DDS_TK_LONG, false, true, true},
+            {DDS_TK_SHORT, false, DDS_TK_LONG, false, true, false},       // widened on get only
+            {DDS_TK_SHORT, false, DDS_TK_ULONG, false, true, false},
+            {DDS_TK_SHORT, false, DDS_TK_USHORT, false, false, false},
+            {DDS_TK_ULONG, false, DDS_TK_LONG, false, false, false},
+            {DDS_TK_ULONG, false, DDS_TK_LONG, true, true, true},         // the signed binding's partner
+            {DDS_TK_LONGLONG, false, DDS_TK_ULONGLONG, false, false, false},
+            {DDS_TK_FLOAT, false, DDS_TK_DOUBLE, false, true, false},
+            {DDS_TK_DOUBLE, false, DDS_TK_FLOAT, false, false, false},
+            {DDS_TK_CHAR, false, DDS_TK_WCHAR, false, true, false},
+            {DDS_TK_WCHAR, false, DDS_TK_CHAR, false, false, false},
+            {DDS_TK_ENUM, false, DDS_TK_LONG, false, true, true},
+            {DDS_TK_ENUM, false, DDS_TK_SHORT, false, false, false},
+            {DDS_TK_STRING, false, DDS_TK_STRING, false, true, true},
+            {DDS_TK_LONG, true, DDS_TK_LONG, false, true, true},          // elements: exactly their kind
+            {DDS_TK_SHORT, true, DDS_TK_LONG, false, false, false},
+            {DDS_TK_ENUM, true, DDS_TK_ULONG, false, true, true},
+            {DDS_TK_ENUM, true, DDS_TK_LONGLONG, false, false, false},
+            {DDS_TK_USHORT, true, DDS_TK_SHORT, true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(DDS_TypeCodeSupport2_stringifyTypeKind(c.stored)) + " as " +
+                     DDS_TypeCodeSupport2_stringifyTypeKind(c.requested) + (c.collection ? " (elements)" : ""));
+        const DDS_DynamicDataMemberInfo info =
+                c.collection ? kinds(DDS_TK_SEQUENCE, c.stored) : kinds(c.stored);
+        EXPECT_EQ(c.get, DDS_DynamicData2_checkMemberTypeToGet(&info, c.collection, c.requested, c.signedBinding,
+                                                              "test") != 0);
+        EXPECT_EQ(c.set, DDS_DynamicData2_checkMemberTypeToSet(&info, c.collection, c.requested, c.signedBinding,
+                                                              "test") != 0);
+    }
+    EXPECT_FALSE(DDS_DynamicData2_checkMemberTypeToGet(nullptr, DDS_BOOLEAN_FALSE, DDS_TK_LONG, DDS_BOOLEAN_FALSE,
+                                                       nullptr));
+}
+
+TEST_F(DynamicData2Steps, BoundsAndTopLevelKinds)
+{
+    DDS_TypeCodeFactory *f = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TypeCode *longTc = DDS_TypeCodeFactory_get_primitive_tc(f, DDS_TK_LONG);
+    DDS_TypeCode *str4 = keep(DDS_TypeCodeFactory_create_string_tc(f, 4, &ex));
+    DDS_TypeCode *seq3 = keep(DDS_TypeCodeFactory_create_sequence_tc(f, 3, longTc, &ex));
+    DDS_UnsignedLong three = 3;
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLongSeq_from_array(&dims, &three, 1);
+    DDS_TypeCode *arr3 = keep(DDS_TypeCodeFactory_create_array_tc(f, &dims, longTc, &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    struct Case {
+        const DDS_TypeCode *type;
+        DDS_UnsignedLong length;
+        bool fits;
+    };
+    const Case cases[] = {
+            {str4, 4, true}, {str4, 5, false}, {seq3, 3, true}, {seq3, 4, false},
+            {arr3, 3, true}, {arr3, 2, false}, {arr3, 4, false}, {longTc, 100, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.fits, DDS_DynamicData2_checkBounds(c.type, c.length, "m", 1, "test") != 0)
+                << DDS_TypeCodeSupport2_stringifyTypeKind(DDS_TypeCode_kind(c.type, &ex)) << " of " << c.length;
+    }
+    for (DDS_TCKind kind : {DDS_TK_STRUCT, DDS_TK_UNION, DDS_TK_SEQUENCE, DDS_TK_ARRAY, DDS_TK_VALUE}) {
+        EXPECT_TRUE(DDS_DynamicData2_isTopLevelType(kind)) << kind;
+    }
+    for (DDS_TCKind kind : {DDS_TK_NULL, DDS_TK_LONG, DDS_TK_ENUM, DDS_TK_STRING, DDS_TK_ALIAS}) {
+        EXPECT_FALSE(DDS_DynamicData2_isTopLevelType(kind)) << kind;
+    }
+}
+
+TEST_F(DynamicData2Steps, UnionMembersByNameAndDiscriminator)
+{
+    DDS_TypeCode *o = outer();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TypeCode *u = DDS_TypeCode_member_type(o, 8, &ex);
+    struct Case {
+        const char *name;
+        DDS_Long value;
+        DDS_ReturnCode_t rc;
+        DDS_Long index;
+    };
+    const Case cases[] = {
+            {"str", 0, DDS_RETCODE_OK, 1},       // a name alone
+            {nullptr, 4, DDS_RETCODE_OK, 1},     // the second label of the same member
+            {"in", 3, DDS_RETCODE_OK, 2},        // both naming one member
+            {"l", 3, DDS_RETCODE_ERROR, -1},     // naming different members
+            {"nothing", 0, DDS_RETCODE_NO_DATA, -1},
+            {nullptr, 9, DDS_RETCODE_NO_DATA, -1},  // no member has that label, and no default
+    };
+    for (const Case &c : cases) {
+        DDS_Long index = 42;
+        EXPECT_EQ(c.rc, DDS_DynamicData2UnionPlugin_findMemberIndex(u, &index, c.name, c.value))
+                << (c.name != nullptr ? c.name : "(no name)") << " " << c.value;
+        EXPECT_EQ(c.index, index) << (c.name != nullptr ? c.name : "(no name)") << " " << c.value;
+    }
+
+    DDS_DynamicData2 *d = engine(u);
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(DDS_TK_LONG, DDS_DynamicData2_get_discriminator_type_kind(d));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "str", 4, "four"));
+    DDS_Long value = 0;
+    void *location = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2UnionPlugin_getCurrentDiscValue(d, &value, &location));
+    EXPECT_EQ(4, value);
+    ASSERT_NE(nullptr, location);
+    // The location is the stored discriminator: what is written there is what the union holds.
+    const DDS_Long two = 2;
+    std::memcpy(location, &two, sizeof two);
+    DDS_Long read = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_discriminator(d, &read));
+    EXPECT_EQ(2, read);
+
+    DDS_DynamicData2 *s = engine(o);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2UnionPlugin_getCurrentDiscValue(s, &value, nullptr));
+    EXPECT_EQ(DDS_TK_NULL, DDS_DynamicData2_get_discriminator_type_kind(s));
+}
+
+TEST_F(DynamicData2Steps, BindingForgettingAndReleasingAType)
+{
+    DDS_TypeCode *o = outer();
+    DDS_DynamicData2 *d = engine(nullptr);
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_typeI(d, o, DDS_BOOLEAN_TRUE));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "id", 0, 5));
+    DDS_Long id = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &id, "id", 0));
+    EXPECT_EQ(5, id);
+
+    // A fresh top-level value in the same memory: every member back at its initial value.
+    ASSERT_TRUE(DDS_DynamicData2_allocateMembers(d, DDS_BOOLEAN_TRUE));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &id, "id", 0));
+    EXPECT_EQ(0, id);
+    DDS_Long color = -1;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &color, "color", 0));
+    EXPECT_EQ(0, color);
+
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_unbind_typeI(d));
+    EXPECT_EQ(nullptr, DDS_DynamicData2_get_type(d));
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_get_long(d, &id, "id", 0));
+    EXPECT_FALSE(DDS_DynamicData2_initializeValues(d));
+
+    // A kind that no engine binds leaves the object without type.
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TypeCode *color_tc = DDS_TypeCode_member_type(o, 3, &ex);
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_bind_typeI(d, color_tc, DDS_BOOLEAN_TRUE));
+    EXPECT_EQ(nullptr, DDS_DynamicData2_get_type(d));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_typeI(d, nullptr, DDS_BOOLEAN_TRUE));
+
+    // Finalizing with the memory kept: a manager in the caller's storage stays there, reset, and
+    // holds the values of the next binding; a plain finalization ends it.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_typeI(d, o, DDS_BOOLEAN_TRUE));
+    std::vector<char> storage(64 * 1024);
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DynamicData2_set_buffer(d, storage.data(), static_cast<DDS_UnsignedLong>(storage.size())));
+    DDS_DynamicData2_finalize_ex(d, DDS_BOOLEAN_TRUE);
+    EXPECT_EQ(nullptr, DDS_DynamicData2_get_type(d));
+    EXPECT_TRUE(ZIZOInlineMemory_isAliveManager(storage.data()));
+    EXPECT_EQ(0u, DDS_DynamicData2_get_buffer_size(d));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_typeI(d, o, DDS_BOOLEAN_TRUE));
+    EXPECT_GT(DDS_DynamicData2_get_buffer_size(d), 0u);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "id", 0, 9));
+    DDS_DynamicData2_finalize(d);
+    EXPECT_FALSE(ZIZOInlineMemory_isAliveManager(storage.data()));
+
+    // initialize_ex makes a record an object of the type, refusing a bad property.
+    DDS_DynamicDataProperty_t bad = DDS_DYNAMIC_DATA_PROPERTY_DEFAULT;
+    bad.buffer_max_size = 0;
+    EXPECT_FALSE(DDS_DynamicData2_initialize_ex(d, o, &bad));
+    EXPECT_TRUE(DDS_DynamicData2_initialize_ex(d, o, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT));
+    EXPECT_EQ(o, DDS_DynamicData2_get_type(d));
+    DDS_DynamicData2_finalize(d);
+    EXPECT_TRUE(DDS_DynamicData2_initialize(d, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT));
+    EXPECT_EQ(nullptr, DDS_DynamicData2_get_type(d));
+    EXPECT_FALSE(DDS_DynamicData2_initialize(d, nullptr));
+}
+
+TEST_F(DynamicData2Steps, FinalizeRefusesWhileAMemberIsBound)
+{
+    DDS_DynamicData2 *d = engine(outer());
+    DDS_DynamicData2 *view = engine(nullptr);
+    ASSERT_NE(nullptr, d);
+    ASSERT_NE(nullptr, view);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_complex_member(d, view, "inner", 0));
+    DDS_DynamicData2_finalize(d);
+    EXPECT_NE(nullptr, DDS_DynamicData2_get_type(d));  // refused: both stay usable
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(view, "a", 0, 3));
+    // Finalizing the view unbinds it; the value written through it stays in its parent.
+    DDS_DynamicData2_finalize(view);
+    EXPECT_FALSE(DDS_DynamicData2_is_bound(d));
+    DDS_Long a = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &a, "inner.a", 0));
+    EXPECT_EQ(3, a);
+}
+
+TEST_F(DynamicData2Steps, MakePermanentCommitsAViewOfAnUnsetOptionalMember)
+{
+    DDS_DynamicData2 *d = engine(outer());
+    ASSERT_NE(nullptr, d);
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "not committed");
+        DDS_DynamicData2 *view = DDS_DynamicData2_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        ASSERT_NE(nullptr, view);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_complex_member(d, view, "maybe", 0));
+        EXPECT_FALSE(DDS_DynamicData2_member_exists(d, "maybe", 0));
+        if (commit) {
+            DDS_DynamicData2_makePermanent(view);
+        }
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_unbind_complex_member(d, view));
+        DDS_DynamicData2_delete(view);
+        EXPECT_EQ(commit, DDS_DynamicData2_member_exists(d, "maybe", 0) != 0);
+    }
+    DDS_DynamicData2_makePermanent(nullptr);  // nothing to commit
+}
+
+TEST_F(DynamicData2Steps, ManagerPropertyHoldsOneSample)
+{
+    DDS_DynamicData2 *d = engine(outer());
+    ASSERT_NE(nullptr, d);
+    const DDS_TypeCode *bound = DDS_DynamicData2_get_bound_typeI(d);
+    DDS_DynamicData2ManagerProperty manager = {16, 0x7fffffff, 25};
+    ZIZOInlineMemoryProperty memory;
+    DDS_DynamicData2_managerPropertyToInlineMemoryProperty(&memory, &manager, bound);
+    EXPECT_EQ(ZIZOInlineMemory_minManagerSizeToHoldBuffer(bound->_sampleAccessInfo->typeSize), memory.initialSize);
+    EXPECT_EQ(0x7fffffffu, memory.maximumSize);
+    EXPECT_EQ(25, memory.growthPercent);
+    DDS_DynamicData2_managerPropertyToInlineMemoryProperty(&memory, &manager, nullptr);
+    EXPECT_EQ(16u, memory.initialSize);
+}
+
+TEST_F(DynamicData2Steps, JsonNodeSetsTheMemberItDesignates)
+{
+    DDS_DynamicData2 *d = engine(outer());
+    ASSERT_NE(nullptr, d);
+    auto parse = [](const char *text) { return VOXJSONParser_parse_ex(text, std::strlen(text)); };
+    VOXJSONObject *inner = parse("{\"a\": 7, \"s\": \"seven\"}");
+    VOXJSONObject *numbers = parse("[1, 2, 3]");
+    ASSERT_NE(nullptr, inner);
+    ASSERT_NE(nullptr, numbers);
+
+    EXPECT_EQ(DDS_RETCODE_OK,
+              DDS_DynamicDataParser_parse_json_node(d, inner, "inner", 0, DDS_TK_STRUCT, nullptr));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicDataParser_parse_json_node(d, numbers, nullptr, 8, DDS_TK_SEQUENCE, nullptr));
+    // The kind the caller expects must be the member's.
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+              DDS_DynamicDataParser_parse_json_node(d, numbers, "numbers", 0, DDS_TK_ARRAY, nullptr));
+    EXPECT_NE(DDS_RETCODE_OK, DDS_DynamicDataParser_parse_json_node(d, inner, "nothing", 0, DDS_TK_STRUCT, nullptr));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
+              DDS_DynamicDataParser_parse_json_node(nullptr, inner, nullptr, 0, DDS_TK_STRUCT, nullptr));
+
+    DDS_Long a = 0;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &a, "inner.a", 0));
+    EXPECT_EQ(7, a);
+    DDS_Long values[4] = {};
+    DDS_UnsignedLong length = 4;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_array(d, values, &length, "numbers", 0));
+    ASSERT_EQ(3u, length);
+    EXPECT_EQ(3, values[2]);
+
+    VOXJSONObject_delete(inner);
+    VOXJSONObject_delete(numbers);
+}
+
+}  // namespace
