@@ -1,0 +1,439 @@
+/* Typed values: primitives, arrays and sequences of primitives, strings and wide strings,
+ * set and read through a name, id or path; the primitive accessors of every kind, loans of text. */
+#include "dynamicdata2/dds_c_dynamic_data2_engine_core.h"
+
+namespace dds_dynamic_data2 {
+
+DDS_ReturnCode_t setPrimitive(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
+                              DDS_TCKind requested, const void *value, const char *function,
+                              bool signedBinding)
+{
+    if (DDS_ReturnCode_t checked = checkWrite(self, id, function, "memberId"); checked != DDS_RETCODE_OK) {
+        return checked;
+    }
+    Engine e(self);
+    Place place;
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, true, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    DDS_TCKind stored = kindOf(place.type);
+    const DDS_DynamicDataMemberInfo kinds = memberKinds(place.type);
+    if (!DDS_DynamicData2_checkMemberTypeToSet(&kinds, DDS_BOOLEAN_FALSE, requested, signedBinding, function)) {
+        return refuseMemberType(stored, function);
+    }
+    if (stored == DDS_TK_ENUM) {
+        // Only a 32-bit request is read as an enumerator (a narrower one was refused unread).
+        DDS_Long v = 0;
+        std::memcpy(&v, value, 4);
+        if (!isEnumerator(place.type, v)) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_ENUM_VALUE_d,
+                                static_cast<int>(v));
+            return DDS_RETCODE_BAD_PARAMETER;
+        }
+    }
+    char *target = writableValue(e, place, function);
+    if (target == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    std::memcpy(target, value, primitiveWidth(stored));
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t getPrimitive(const DDS_DynamicData2 *self, void *out, const char *name, DDS_DynamicDataMemberId id,
+                              DDS_TCKind requested, const char *function, bool signedBinding)
+{
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function, out, "valueOut", "memberId");
+        checked != DDS_RETCODE_OK) {
+        return checked;
+    }
+    Engine e(self);
+    Place place;
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, false, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    DDS_TCKind stored = kindOf(place.type);
+    const bool sameBits = signedBinding && signedPartner(stored, requested);
+    const DDS_DynamicDataMemberInfo kinds = memberKinds(place.type);
+    if (!DDS_DynamicData2_checkMemberTypeToGet(&kinds, DDS_BOOLEAN_FALSE, requested, signedBinding, function)) {
+        return refuseMemberType(stored, function);
+    }
+    if (uncommittedView(self)) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    char *source = storedValue(e, place);
+    if (source == nullptr) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    if (stored == requested || sameBits) {
+        std::memcpy(out, source, primitiveWidth(stored));
+        return DDS_RETCODE_OK;
+    }
+    // Widening conversions: sign-extend signed sources, zero-extend the others.
+    int64_t wide = 0;
+    switch (stored) {
+    case DDS_TK_SHORT: { int16_t v; std::memcpy(&v, source, 2); wide = v; break; }
+    case DDS_TK_USHORT: case DDS_TK_WCHAR: { uint16_t v; std::memcpy(&v, source, 2); wide = v; break; }
+    case DDS_TK_LONG: case DDS_TK_ENUM: { int32_t v; std::memcpy(&v, source, 4); wide = v; break; }
+    case DDS_TK_ULONG: { uint32_t v; std::memcpy(&v, source, 4); wide = v; break; }
+    case DDS_TK_CHAR: case DDS_TK_OCTET: wide = static_cast<uint8_t>(source[0]); break;
+    case DDS_TK_FLOAT: {
+        float f;
+        std::memcpy(&f, source, 4);
+        double d = f;
+        std::memcpy(out, &d, 8);
+        return DDS_RETCODE_OK;
+    }
+    default: return DDS_RETCODE_ERROR;
+    }
+    switch (primitiveWidth(requested)) {
+    case 2: { int16_t v = static_cast<int16_t>(wide); std::memcpy(out, &v, 2); break; }
+    case 4: { int32_t v = static_cast<int32_t>(wide); std::memcpy(out, &v, 4); break; }
+    default: std::memcpy(out, &wide, 8); break;
+    }
+    return DDS_RETCODE_OK;
+}
+
+// Refuses a member that is no collection of elements the requested kind reads or writes.
+DDS_ReturnCode_t checkCollection(const TC *type, DDS_TCKind requested, bool signedBinding, bool set,
+                                 const char *function)
+{
+    const DDS_DynamicDataMemberInfo kinds = memberKinds(type);
+    if (kinds.member_kind != DDS_TK_SEQUENCE && kinds.member_kind != DDS_TK_ARRAY) {
+        return refuseMemberType(kinds.member_kind, function);
+    }
+    const DDS_Boolean accepted =
+            set ? DDS_DynamicData2_checkMemberTypeToSet(&kinds, DDS_BOOLEAN_TRUE, requested, signedBinding, function)
+                : DDS_DynamicData2_checkMemberTypeToGet(&kinds, DDS_BOOLEAN_TRUE, requested, signedBinding, function);
+    return accepted ? DDS_RETCODE_OK : refuseMemberType(kinds.element_kind, function);
+}
+
+DDS_ReturnCode_t setCollection(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
+                               DDS_TCKind requested, DDS_UnsignedLong length, const void *values, const char *function,
+                               bool signedBinding)
+{
+    if (DDS_ReturnCode_t checked = checkWrite(self, id, function); checked != DDS_RETCODE_OK) {
+        return checked;
+    }
+    if (values == nullptr && length > 0) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "array");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, true, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    if (DDS_ReturnCode_t rc = checkCollection(place.type, requested, signedBinding, true, function);
+        rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    bool sequence = kindOf(place.type) == DDS_TK_SEQUENCE;
+    if (!DDS_DynamicData2_checkBounds(place.type, length, place.name, place.id, function)) {
+        return refuseLength(function);
+    }
+    uint32_t width = primitiveWidth(kindOf(resolve(place.type->_typeCode)));
+    if (uint64_t {length} * width > 0x7FFFFFFFu) {
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    char *target = writableValue(e, place, function);
+    if (target == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    if (sequence) {
+        auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(target);
+        if (!e.ensureElements(seq, place.type, length)) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot ensure member size");
+            return DDS_RETCODE_ERROR;
+        }
+        target = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self->_memoryManager));
+    }
+    if (length > 0 && target != nullptr) {
+        std::memcpy(target, values, uint64_t {length} * width);
+    }
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_UnsignedLong *length,
+                               const char *name, DDS_DynamicDataMemberId id, DDS_TCKind requested,
+                               const char *function, bool signedBinding, bool quietWhenShort)
+{
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function); checked != DDS_RETCODE_OK) {
+        return checked;
+    }
+    if (length == nullptr || (values == nullptr && *length > 0)) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                            length == nullptr ? "length" : "array");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine e(self);
+    Place place;
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, false, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    if (DDS_ReturnCode_t rc = checkCollection(place.type, requested, signedBinding, false, function);
+        rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    if (uncommittedView(self)) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    char *source = storedValue(e, place);
+    if (source == nullptr) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    uint32_t width = primitiveWidth(kindOf(resolve(place.type->_typeCode)));
+    uint32_t count = 0;
+    if (kindOf(place.type) == DDS_TK_SEQUENCE) {
+        auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(source);
+        count = seq->length;
+        source = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self->_memoryManager));
+    } else {
+        count = DDS_TypeCode_element_count(place.type, nullptr);
+    }
+    if (*length < count) {
+        if (!quietWhenShort) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SMALL_OUTPUT_BUFFER_sddd,
+                                place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                                static_cast<int>(*length), static_cast<int>(count));
+        }
+        *length = count;
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (count > 0 && source != nullptr) {
+        std::memcpy(values, source, uint64_t {count} * width);
+    }
+    *length = count;
+    return DDS_RETCODE_OK;
+}
+
+size_t textUnits(const void *text, bool wide)
+{
+    if (!wide) {
+        return std::strlen(static_cast<const char *>(text));
+    }
+    const auto *units = static_cast<const DDS_Wchar *>(text);
+    size_t n = 0;
+    while (units[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id, const void *text,
+                         bool wide, const char *function)
+{
+    if (DDS_ReturnCode_t checked = checkWrite(self, id, function, "memberId"); checked != DDS_RETCODE_OK) {
+        return checked;
+    }
+    Engine e(self);
+    Place place;
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, true, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
+    const DDS_DynamicDataMemberInfo kinds = memberKinds(place.type);
+    if (!DDS_DynamicData2_checkMemberTypeToSet(&kinds, DDS_BOOLEAN_FALSE, wanted, DDS_BOOLEAN_FALSE, function)) {
+        return refuseMemberType(kinds.member_kind, function);
+    }
+    size_t length = textUnits(text, wide);
+    if (length >= 0x3FFFFFFFu) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_INPUT_VALUE_LENGTH_sddd,
+                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                            static_cast<int>(length), static_cast<int>(place.type->_length));
+        return refuseLength(function);
+    }
+    if (!DDS_DynamicData2_checkBounds(place.type, static_cast<DDS_UnsignedLong>(length), place.name, place.id,
+                                      function)) {
+        return refuseLength(function);
+    }
+    char *slot = writableValue(e, place, function);
+    if (slot == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
+    uint8_t failed = 1;
+    auto room = wide ? DDS_DynamicData2Interpreter_setWstringLength : DDS_DynamicData2Interpreter_setStringLength;
+    VOXXCdrMemberValue mv = room(&failed, slot, static_cast<uint32_t>(length + 1), 0, place.type, nullptr, VOX_TRUE,
+                                 VOX_TRUE, VOX_FALSE, e.context());
+    if (failed || mv.value == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "Cannot ensure member size");
+        return DDS_RETCODE_ERROR;
+    }
+    std::memcpy(mv.value, text, (length + 1) * (wide ? 2 : 1));
+    return DDS_RETCODE_OK;
+}
+
+DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_UnsignedLong *size, const char *name,
+                         DDS_DynamicDataMemberId id, bool wide, const char *function, bool loan)
+{
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function, value, "value"); checked != DDS_RETCODE_OK) {
+        return checked;
+    }
+    if (!loan && *value != nullptr && size == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "size");
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    Engine e(self);
+    Place place;
+    if (DDS_ReturnCode_t rc = locateMember(e, name, id, false, &place, function); rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    DDS_TCKind wanted = wide ? DDS_TK_WSTRING : DDS_TK_STRING;
+    const DDS_DynamicDataMemberInfo kinds = memberKinds(place.type);
+    if (!DDS_DynamicData2_checkMemberTypeToGet(&kinds, DDS_BOOLEAN_FALSE, wanted, DDS_BOOLEAN_FALSE, function)) {
+        return refuseMemberType(kinds.member_kind, function);
+    }
+    if (uncommittedView(self)) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    char *slot = storedValue(e, place);
+    if (slot == nullptr) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    auto read = wide ? DDS_DynamicData2Interpreter_getWstringValuePointer
+                     : DDS_DynamicData2Interpreter_getStringValuePointer;
+    VOXXCdrMemberValue mv = read(slot, nullptr, 0, nullptr, place.type, nullptr, VOX_FALSE, e.context());
+    if (mv.nil && place.optional) {
+        return DDS_RETCODE_NO_DATA;
+    }
+    if (mv.nil && loan) {
+        // A required text never set reads as empty, but there is no stored text to lend.
+        *value = nullptr;
+        if (size != nullptr) {
+            *size = 0;
+        }
+        return DDS_RETCODE_OK;
+    }
+    static const DDS_Wchar emptyWide = 0;
+    const void *text = !mv.nil ? mv.value : wide ? static_cast<const void *>(&emptyWide) : "";
+    size_t needed = textUnits(text, wide) + 1;
+    if (loan) {
+        // The stored text itself, valid until the member changes.
+        *value = const_cast<void *>(text);
+        if (size != nullptr) {
+            *size = static_cast<DDS_UnsignedLong>(needed);
+        }
+        return DDS_RETCODE_OK;
+    }
+    if (*value == nullptr) {
+        *value = wide ? static_cast<void *>(DDS_Wstring_alloc(static_cast<DDS_UnsignedLong>(needed - 1)))
+                      : static_cast<void *>(DDS_String_alloc(needed - 1));
+        if (*value == nullptr) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "ensure member size");
+            return DDS_RETCODE_ERROR;
+        }
+    } else if (*size < needed) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SMALL_OUTPUT_BUFFER_sddd,
+                            place.name != nullptr ? place.name : "", static_cast<int>(place.id),
+                            static_cast<int>(*size), static_cast<int>(needed));
+        *size = static_cast<DDS_UnsignedLong>(needed);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    std::memcpy(*value, text, needed * (wide ? 2 : 1));
+    if (size != nullptr) {
+        *size = static_cast<DDS_UnsignedLong>(needed);
+    }
+    return DDS_RETCODE_OK;
+}
+
+extern "C" {
+// The primitive accessors of each kind: a value and an array of values, set and got. An 8-bit
+// integer is stored as an octet (its bytes pass unchanged); in the signed-binding forms (SIGNED,
+// the "_java" names) a signed value stands for the unsigned kind of its width, bit for bit.
+#define DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(NAME, TYPE, KIND, SIGNED, SUFFIX) \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##SUFFIX(DDS_DynamicData2 *self, const char *member_name, \
+                                                         DDS_DynamicDataMemberId member_id, TYPE value) \
+    { \
+        return setPrimitive(self, member_name, member_id, KIND, &value, __func__, SIGNED); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##SUFFIX(const DDS_DynamicData2 *self, TYPE *value, \
+                                                         const char *member_name, DDS_DynamicDataMemberId member_id) \
+    { \
+        return getPrimitive(self, value, member_name, member_id, KIND, __func__, SIGNED); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_set_##NAME##_array##SUFFIX(DDS_DynamicData2 *self, const char *member_name, \
+                                                                 DDS_DynamicDataMemberId member_id, \
+                                                                 DDS_UnsignedLong length, const TYPE *values) \
+    { \
+        return setCollection(self, member_name, member_id, KIND, length, values, __func__, SIGNED); \
+    } \
+    DDS_ReturnCode_t DDS_DynamicData2_get_##NAME##_array##SUFFIX(const DDS_DynamicData2 *self, TYPE *values, \
+                                                                 DDS_UnsignedLong *length, const char *member_name, \
+                                                                 DDS_DynamicDataMemberId member_id) \
+    { \
+        return getCollection(self, values, length, member_name, member_id, KIND, __func__, SIGNED); \
+    }
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(short, DDS_Short, DDS_TK_SHORT, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(long, DDS_Long, DDS_TK_LONG, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ushort, DDS_UnsignedShort, DDS_TK_USHORT, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ulong, DDS_UnsignedLong, DDS_TK_ULONG, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(float, DDS_Float, DDS_TK_FLOAT, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(double, DDS_Double, DDS_TK_DOUBLE, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(boolean, DDS_Boolean, DDS_TK_BOOLEAN, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(char, DDS_Char, DDS_TK_CHAR, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(octet, DDS_Octet, DDS_TK_OCTET, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(longlong, DDS_LongLong, DDS_TK_LONGLONG, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(ulonglong, DDS_UnsignedLongLong, DDS_TK_ULONGLONG, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(wchar, DDS_Wchar, DDS_TK_WCHAR, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(longdouble, DDS_LongDouble, DDS_TK_LONGDOUBLE, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(int8, DDS_Int8, DDS_TK_OCTET, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(uint8, DDS_UInt8, DDS_TK_OCTET, false, )
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(long, DDS_Long, DDS_TK_LONG, true, _java)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(short, DDS_Short, DDS_TK_SHORT, true, _java)
+DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE(longlong, DDS_LongLong, DDS_TK_LONGLONG, true, _java)
+#undef DDS_DYNAMIC_DATA2_PRIMITIVE_DEFINE
+
+DDS_ReturnCode_t DDS_DynamicData2_set_string(DDS_DynamicData2 *self, const char *member_name,
+                                             DDS_DynamicDataMemberId member_id, const char *value)
+{
+    return setText(self, member_name, member_id, value != nullptr ? value : "", false, __func__);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_set_wstring(DDS_DynamicData2 *self, const char *member_name,
+                                              DDS_DynamicDataMemberId member_id, const DDS_Wchar *value)
+{
+    if (value == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    return setText(self, member_name, member_id, value, true, __func__);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_string(const DDS_DynamicData2 *self, char **value, DDS_UnsignedLong *size,
+                                             const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    return getText(self, reinterpret_cast<void **>(value), size, member_name, member_id, false, __func__);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_get_wstring(const DDS_DynamicData2 *self, DDS_Wchar **value, DDS_UnsignedLong *size,
+                                              const char *member_name, DDS_DynamicDataMemberId member_id)
+{
+    return getText(self, reinterpret_cast<void **>(value), size, member_name, member_id, true, __func__);
+}
+
+
+DDS_ReturnCode_t DDS_DynamicData2_get_wchar_array_java(const DDS_DynamicData2 *self, DDS_Wchar *values,
+                                                       DDS_UnsignedLong *length, const char *member_name,
+                                                       DDS_DynamicDataMemberId member_id)
+{
+    return getCollection(self, values, length, member_name, member_id, DDS_TK_WCHAR, __func__, true);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_loan_stringI(const DDS_DynamicData2 *self, const char **value,
+                                               DDS_UnsignedLong *size, const char *member_name,
+                                               DDS_DynamicDataMemberId member_id)
+{
+    return getText(self, reinterpret_cast<void **>(const_cast<char **>(value)), size, member_name, member_id, false,
+                   __func__, true);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_loan_wstringI(const DDS_DynamicData2 *self, const DDS_Wchar **value,
+                                                DDS_UnsignedLong *size, const char *member_name,
+                                                DDS_DynamicDataMemberId member_id)
+{
+    return getText(self, reinterpret_cast<void **>(const_cast<DDS_Wchar **>(value)), size, member_name, member_id,
+                   true, __func__, true);
+}
+
+}  // extern "C"
+
+}  // namespace dds_dynamic_data2
