@@ -258,21 +258,13 @@ extern "C" void DDS_DynamicData2_makePermanent(DDS_DynamicData2 *self)
 {
     for (DDS_DynamicData2 *v = self; v != nullptr; v = v->_parent) {
         v->_written = true;
-        if (!v->_hidden) {
-            continue;
-        }
-        // The first write commits what binding made into the parent's sample.
-        v->_hidden = false;
-        if (v->_undoMember != nullptr) {
-            std::memcpy(v->_undoContainer + v->_undoOffset, &v->_hiddenReference, sizeof v->_hiddenReference);
-        } else if (v->_undoSequence != nullptr && v->_undoSequence->length < v->_grownLength) {
-            v->_undoSequence->length = v->_grownLength;
-        }
+        unhide(v);  // the first write commits what binding made into the parent's sample
     }
 }
 
-// Puts back, for a view that was never written, what binding made into its parent so that the
-// undo finds it where binding left it.
+// Puts what binding made for a view into its parent's sample: the optional member's reference
+// into its slot, the grown length into the sequence. Done by the view's first write, or before a
+// view that was never written is undone, so that the undo finds it where binding left it.
 void unhide(DDS_DynamicData2 *view)
 {
     if (!view->_hidden) {
@@ -281,7 +273,7 @@ void unhide(DDS_DynamicData2 *view)
     view->_hidden = false;
     if (view->_undoMember != nullptr) {
         std::memcpy(view->_undoContainer + view->_undoOffset, &view->_hiddenReference, sizeof view->_hiddenReference);
-    } else if (view->_undoSequence != nullptr) {
+    } else if (view->_undoSequence != nullptr && view->_undoSequence->length < view->_grownLength) {
         view->_undoSequence->length = view->_grownLength;
     }
 }
@@ -342,6 +334,19 @@ bool Engine::ensureElements(DDS_DynamicData2SequenceMember *seq, TC *seqType, ui
         }
     }
     return true;
+}
+
+void Engine::shorten(DDS_DynamicData2SequenceMember *seq, TC *seqType, uint32_t length)
+{
+    if (length >= seq->length) {
+        return;
+    }
+    TC *element = resolve(seqType->_typeCode);
+    char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self_->_memoryManager));
+    for (uint32_t i = length; buffer != nullptr && i < seq->length; ++i) {
+        finalizeValue(element, buffer + uint64_t {i} * seq->member_size);
+    }
+    seq->length = length;
 }
 
 DDS_DynamicData2SequenceMember *Engine::sequenceOf(const Place &place, bool create)

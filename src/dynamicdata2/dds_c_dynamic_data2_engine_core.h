@@ -145,6 +145,8 @@ public:
     bool programsFor(TC *node, VOXXCdrInterpreterPrograms *programs);
     void finalizeValue(TC *node, char *value);
     bool ensureElements(DDS_DynamicData2SequenceMember *seq, TC *seqType, uint32_t length);
+    // Drops the elements from `length` on, giving back what they hold (nothing when not longer).
+    void shorten(DDS_DynamicData2SequenceMember *seq, TC *seqType, uint32_t length);
     VOXXCdrProgramContext *context() { return &ctx_.program; }
     DDS_DynamicData2 *self() { return self_; }
     // The public operation on whose behalf the member lookups log (their lines name it).

@@ -15,13 +15,7 @@ DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
         Engine e(self);
         DDS_DynamicData2_makePermanent(self);
         if (kindOf(self->_type) == DDS_TK_SEQUENCE) {
-            auto *seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(self->_value);
-            TC *element = resolve(self->_type->_typeCode);
-            char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self->_memoryManager));
-            for (uint32_t i = 0; buffer != nullptr && i < seq->length; ++i) {
-                e.finalizeValue(element, buffer + uint64_t {i} * seq->member_size);
-            }
-            seq->length = 0;
+            e.shorten(reinterpret_cast<DDS_DynamicData2SequenceMember *>(self->_value), self->_type, 0);
             return DDS_RETCODE_OK;
         }
         e.finalizeValue(self->_type, self->_value);

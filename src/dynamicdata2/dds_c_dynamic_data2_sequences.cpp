@@ -45,13 +45,7 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
         return DDS_RETCODE_ERROR;
     }
     if (length < seq->length) {
-        // Dropped elements give back what they hold.
-        TC *element = resolve(place.type->_typeCode);
-        char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self->_memoryManager));
-        for (uint32_t i = length; buffer != nullptr && i < seq->length; ++i) {
-            e.finalizeValue(element, buffer + uint64_t {i} * seq->member_size);
-        }
-        seq->length = length;
+        e.shorten(seq, place.type, length);  // dropped elements give back what they hold
         return DDS_RETCODE_OK;
     }
     return e.ensureElements(seq, place.type, length) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;

@@ -53,13 +53,7 @@ void detachView(DDS_DynamicData2 *view)
             releaseOptional(e, view->_undoType, view->_undoContainer, view->_undoOffset, view->_undoMember,
                             view->_value);
         } else if (view->_undoSequence != nullptr) {
-            DDS_DynamicData2SequenceMember *seq = view->_undoSequence;
-            TC *element = resolve(view->_undoType->_typeCode);
-            char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, parent->_memoryManager));
-            for (uint32_t i = view->_undoLength; buffer != nullptr && i < seq->length; ++i) {
-                e.finalizeValue(element, buffer + uint64_t {i} * seq->member_size);
-            }
-            seq->length = view->_undoLength;
+            e.shorten(view->_undoSequence, view->_undoType, view->_undoLength);
         }
     }
     if (parent != nullptr) {
