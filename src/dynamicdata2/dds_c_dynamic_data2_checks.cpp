@@ -167,8 +167,8 @@ DDS_DynamicDataMemberInfo memberKinds(const TC *type)
     DDS_DynamicDataMemberInfo info;
     std::memset(&info, 0, sizeof info);
     info.member_kind = kindOf(type);
-    if (info.member_kind == DDS_TK_SEQUENCE || info.member_kind == DDS_TK_ARRAY) {
-        info.element_kind = kindOf(resolve(type->_typeCode));
+    if (type != nullptr) {
+        DDS_DynamicData2_getMemberElementInfo(&info, type, nullptr);
     }
     return info;
 }

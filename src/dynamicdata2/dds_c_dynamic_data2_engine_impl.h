@@ -123,6 +123,13 @@ DDSCDllExport DDS_Boolean DDS_DynamicData2_checkBounds(const DDS_TypeCode *membe
                                                        const char *member_name, DDS_DynamicDataMemberId member_id,
                                                        const char *function_name);
 
+/* The element kind and count of a member of `member_type` whose value is at `member_value` (NULL:
+ * absent) into info: an array's element count, a sequence's length (0 when absent), and for any
+ * other kind 0 and DDS_TK_NULL. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_getMemberElementInfo(struct DDS_DynamicDataMemberInfo *info,
+                                                                    const DDS_TypeCode *member_type,
+                                                                    const void *member_value);
+
 /* The kind of a union engine's discriminator type; 0, logged, when self holds no union. */
 DDSCDllExport DDS_TCKind DDS_DynamicData2_get_discriminator_type_kind(const DDS_DynamicData2 *self);
 

@@ -144,12 +144,27 @@ DDS_ReturnCode_t memberInfo(const DDS_DynamicData2 *self, struct DDS_DynamicData
         }
     }
     info->member_exists = exists ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
-    if (info->member_kind == DDS_TK_ARRAY || info->member_kind == DDS_TK_SEQUENCE) {
-        info->element_kind = kindOf(resolve(place.type->_typeCode));
-        if (info->member_kind == DDS_TK_ARRAY) {
-            info->element_count = DDS_TypeCode_element_count(place.type, nullptr);
-        } else if (exists) {
-            info->element_count = reinterpret_cast<DDS_DynamicData2SequenceMember *>(e.valueOf(place, false))->length;
+    return DDS_DynamicData2_getMemberElementInfo(info, place.type, exists ? e.valueOf(place, false) : nullptr);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_getMemberElementInfo(struct DDS_DynamicDataMemberInfo *info,
+                                                       const DDS_TypeCode *member_type, const void *member_value)
+{
+    if (info == nullptr || member_type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         info == nullptr ? "info" : "member_type");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    TC *type = resolve(const_cast<TC *>(member_type));
+    const DDS_TCKind kind = kindOf(type);
+    info->element_kind = DDS_TK_NULL;
+    info->element_count = 0;
+    if (kind == DDS_TK_ARRAY || kind == DDS_TK_SEQUENCE) {
+        info->element_kind = kindOf(resolve(type->_typeCode));
+        if (kind == DDS_TK_ARRAY) {
+            info->element_count = DDS_TypeCode_element_count(type, nullptr);
+        } else if (member_value != nullptr) {
+            info->element_count = static_cast<const DDS_DynamicData2SequenceMember *>(member_value)->length;
         }
     }
     return DDS_RETCODE_OK;

@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "typecode_test_fixture.h"
 #include "dynamic_data2_outer_type.h"
+#include "redevadi/dynamicdata2/dds_c_dynamic_data2_sequence_member.h"
 #include "zizo/zizo_inline_memory.h"
 
 namespace {
@@ -119,6 +120,29 @@ TEST_F(DynamicData2Steps, BoundsAndTopLevelKinds)
         EXPECT_EQ(c.fits, DDS_DynamicData2_checkBounds(c.type, c.length, "m", 1, "test") != 0)
                 << DDS_TypeCodeSupport2_stringifyTypeKind(DDS_TypeCode_kind(c.type, &ex)) << " of " << c.length;
     }
+    // Element information: an array's count, a sequence's length from its record (0 when absent).
+    DDS_DynamicData2SequenceMember record;
+    std::memset(&record, 0, sizeof record);
+    record.length = 2;
+    struct ElementCase {
+        const DDS_TypeCode *type;
+        const void *value;
+        DDS_UnsignedLong count;
+        DDS_TCKind kind;
+    };
+    const ElementCase elements[] = {
+            {arr3, nullptr, 3, DDS_TK_LONG}, {seq3, nullptr, 0, DDS_TK_LONG},
+            {seq3, &record, 2, DDS_TK_LONG}, {str4, nullptr, 0, DDS_TK_NULL},
+    };
+    for (const ElementCase &c : elements) {
+        DDS_DynamicDataMemberInfo info = kinds(DDS_TK_NULL, DDS_TK_ENUM);
+        info.element_count = 99;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_getMemberElementInfo(&info, c.type, c.value));
+        EXPECT_EQ(c.count, info.element_count);
+        EXPECT_EQ(c.kind, info.element_kind);
+    }
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_getMemberElementInfo(nullptr, arr3, nullptr));
+
     for (DDS_TCKind kind : {DDS_TK_STRUCT, DDS_TK_UNION, DDS_TK_SEQUENCE, DDS_TK_ARRAY, DDS_TK_VALUE}) {
         EXPECT_TRUE(DDS_DynamicData2_isTopLevelType(kind)) << kind;
     }
