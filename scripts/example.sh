@@ -5,8 +5,9 @@
 #   scripts/example.sh [samples] [domain]      (defaults: 10 samples, domain 0)
 # Installs what the build needs with apt-get first when it is missing (a C++20 compiler, CMake,
 # Ninja, Expat). The two programs find each other through the participants' default discovery
-# (multicast and the local host); with EXAMPLE_PRIVATE_NETWORK=1 (root only) they run in a network
-# namespace of their own, where nothing else can join their domain. Then it runs xml_application
+# (multicast and the local host); with EXAMPLE_PRIVATE_NETWORK=1 they run in a network namespace of
+# their own, where nothing else can join their domain (as root, or as any user where unprivileged
+# user namespaces are allowed: the namespace then comes with a user namespace of its own). Then it runs xml_application
 # in the same domain,
 # whose participant, type, topic, writer and reader all come from examples/xml_application.xml.
 set -euo pipefail
@@ -51,7 +52,11 @@ run() {
 bin="$PWD/$build/examples"
 if [ "${EXAMPLE_PRIVATE_NETWORK:-0}" = 1 ]; then
   export -f run
-  unshare -n bash -c 'ip link set lo up && ip link set lo multicast on && run "$@"' run "$bin" "$samples" "$domain"
+  # Without root, a user namespace (-r) gives the right to make the network namespace and to bring
+  # its loopback interface up.
+  ns=(-n)
+  [ "$(id -u)" -eq 0 ] || ns=(-rn)
+  unshare "${ns[@]}" bash -c 'ip link set lo up && ip link set lo multicast on && run "$@"' run "$bin" "$samples" "$domain"
 else
   run "$bin" "$samples" "$domain"
 fi

@@ -205,7 +205,7 @@ protected:
     /* Whether the peer reads the key-only payloads our writer sends. The Cyclone DDS peer is of
      * release 0.10, which reads an XCDR2 key-only payload of an appendable type without its DHEADER
      * (it takes the DHEADER for the key; later releases read it as written): our dispose and
-     * unregister of such a type name no instance of it (see README, "Working with other DDS
+     * unregister of such a type name no instance of it (see docs/interop.md, "Working with other DDS
      * implementations"). */
     bool peerReadsOurKeys() const
     {

@@ -1,4 +1,4 @@
-# Checks that what README.md says of the layout is true:
+# Checks that what docs/design/architecture.md says of the layout is true:
 #  - its module table lists every module of cmake/modules.cmake, with the same library and files,
 #    and no other;
 #  - include/redevadi.h includes every public header under include/redevadi/.
@@ -40,11 +40,11 @@ foreach(call IN LISTS calls)
   list(APPEND expected "${name}|lib${library}.so|${paths}")
 endforeach()
 
-# README.md's table rows: | `module` | `library` | `file`, `file` | what it is |
-file(STRINGS ${SOURCE_DIR}/README.md lines)
+# The module table rows of docs/design/architecture.md: | `module` | `library` | `file`, `file` | what it is |
+file(STRINGS ${SOURCE_DIR}/docs/design/architecture.md lines)
 set(listed "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^\\| `([a-z_0-9]+)` \\| `([a-z.]+)` \\| ([^|]+) \\|")
+  if(line MATCHES "^\\| `([a-z_0-9]+)` \\| `(lib[a-z_0-9]+\\.so)` \\| ([^|]+) \\|")
     set(name ${CMAKE_MATCH_1})
     set(library ${CMAKE_MATCH_2})
     string(REGEX REPLACE "[` ]" "" paths "${CMAKE_MATCH_3}")
@@ -54,12 +54,12 @@ endforeach()
 
 foreach(entry IN LISTS expected)
   if(NOT entry IN_LIST listed)
-    string(APPEND problems "README.md lacks the module row \"${entry}\" (module|library|files of cmake/modules.cmake)\n")
+    string(APPEND problems "docs/design/architecture.md lacks the module row \"${entry}\" (module|library|files of cmake/modules.cmake)\n")
   endif()
 endforeach()
 foreach(entry IN LISTS listed)
   if(NOT entry IN_LIST expected)
-    string(APPEND problems "README.md lists \"${entry}\", which cmake/modules.cmake does not declare so\n")
+    string(APPEND problems "docs/design/architecture.md lists \"${entry}\", which cmake/modules.cmake does not declare so\n")
   endif()
 endforeach()
 
@@ -78,4 +78,4 @@ if(problems)
 endif()
 list(LENGTH expected modules)
 list(LENGTH headers header_count)
-message(STATUS "README.md lists the ${modules} modules; redevadi.h includes the ${header_count} public headers")
+message(STATUS "docs/design/architecture.md lists the ${modules} modules; redevadi.h includes the ${header_count} public headers")
