@@ -126,8 +126,11 @@ const EnumWord SERVICE_KINDS[] = {{"NO_SERVICE_QOS", DDS_NO_SERVICE_QOS},
                                   {"MONITORING_SERVICE_QOS", DDS_MONITORING_SERVICE_QOS}};
 const EnumWord BATCH_BLOCKING_KINDS[] = {{"SEMAPHORE_BLOCKING_KIND", DDS_SEMAPHORE_BLOCKING_KIND},
                                          {"SPIN_BLOCKING_KIND", DDS_SPIN_BLOCKING_KIND}};
+// Each also without its THREAD_SETTINGS_ prefix.
 const EnumWord CPU_ROTATION_KINDS[] = {{"THREAD_SETTINGS_CPU_NO_ROTATION", DDS_THREAD_SETTINGS_CPU_NO_ROTATION},
-                                       {"THREAD_SETTINGS_CPU_RR_ROTATION", DDS_THREAD_SETTINGS_CPU_RR_ROTATION}};
+                                       {"THREAD_SETTINGS_CPU_RR_ROTATION", DDS_THREAD_SETTINGS_CPU_RR_ROTATION},
+                                       {"CPU_NO_ROTATION", DDS_THREAD_SETTINGS_CPU_NO_ROTATION},
+                                       {"CPU_RR_ROTATION", DDS_THREAD_SETTINGS_CPU_RR_ROTATION}};
 const EnumWord AUTO_ID_KINDS[] = {{"RTPS_AUTO_ID_FROM_IP", DDS_RTPS_AUTO_ID_FROM_IP},
                                   {"RTPS_AUTO_ID_FROM_MAC", DDS_RTPS_AUTO_ID_FROM_MAC},
                                   {"RTPS_AUTO_ID_FROM_UUID", DDS_RTPS_AUTO_ID_FROM_UUID}};
@@ -1026,6 +1029,41 @@ const Field MONITORING_FIELDS[] = {
         enumField("telemetry_data/logs/user_forwarding_level",
                   AT(Monitoring, telemetry_data.logs.user_forwarding_level), SYSLOG_LEVELS)};
 
+// ---- Records that several policies hold --------------------------------------------------------
+// Each table is made by the same member list as the policies that hold the record, with the
+// record as the one member "record" of a wrapper at offset 0: paths begin with "record/" and the
+// offsets are the members' places within the record.
+
+struct ReliableWriterRecord {
+    DDS_RtpsReliableWriterProtocol_t record;
+};
+const Field RELIABLE_WRITER_RECORD_FIELDS[] = {RELIABLE_WRITER(ReliableWriterRecord, record)};
+
+struct ReliableReaderRecord {
+    DDS_RtpsReliableReaderProtocol_t record;
+};
+const Field RELIABLE_READER_RECORD_FIELDS[] = {RELIABLE_READER(ReliableReaderRecord, record)};
+
+struct WriterLifecycleRecord {
+    DDS_WriterDataLifecycleQosPolicy record;
+};
+const Field WRITER_LIFECYCLE_RECORD_FIELDS[] = {SUB_WRITER_LIFECYCLE(WriterLifecycleRecord, record)};
+
+struct AllocationRecord {
+    DDS_AllocationSettings_t record;
+};
+const Field ALLOCATION_RECORD_FIELDS[] = {ALLOCATION(AllocationRecord, record)};
+
+struct ShmemRefRecord {
+    DDS_DataWriterShmemRefTransferModeSettings record;
+};
+const Field SHMEM_REF_RECORD_FIELDS[] = {SUB_FIELD(ShmemRefRecord, record, enable_data_consistency_check, Bool)};
+
+struct ThreadRecord {
+    DDS_ThreadSettings_t record;
+};
+const Field THREAD_RECORD_FIELDS[] = {THREAD(ThreadRecord, record), SUB_FIELD(ThreadRecord, record, num_uses, Long)};
+
 // ---- Interpreter --------------------------------------------------------------------------------
 
 bool isTag(const char *tag, const char *name)
@@ -1396,27 +1434,9 @@ void storeValue(DDS_XMLQos *self, unsigned char *policy, const Field &field, con
     case Ft::Guid: {
         unsigned char bytes[16] = {};
         const char *content = orEmpty(text);
-        if (ZIZOString_iCompare(content, "DDS_GUID_AUTO") != 0 && ZIZOString_iCompare(content, "GUID_AUTO") != 0) {
-            if (std::strlen(content) >= 2048) {
-                parseFailureAt(context, "octet array too long");
-                return;
-            }
-            char work[2048];
-            std::memcpy(work, content, std::strlen(content) + 1);
-            char *piece = work;
-            for (int i = 0; i < 16; ++i) {
-                if (piece == nullptr) {
-                    parseFailureAt(context, "unexpected array size");
-                    return;
-                }
-                char *rest = DDS_XMLHelper_separateFirstElementFromCommaSeparatedList(piece);
-                DDS_Long value = 0;
-                if (!converts(context, [&] { DDS_XMLHelper_str_to_int(&value, piece, context); })) {
-                    return;
-                }
-                bytes[i] = static_cast<unsigned char>(value & 0xff);
-                piece = rest;
-            }
+        if (ZIZOString_iCompare(content, "DDS_GUID_AUTO") != 0 && ZIZOString_iCompare(content, "GUID_AUTO") != 0 &&
+            !DDS_XMLQos_onEndOctetArrayElement(self, 16, bytes, tag, content, context)) {
+            return;
         }
         std::memcpy(target, bytes, sizeof(bytes));
         if (top) {
@@ -1574,6 +1594,78 @@ void onEndField(DDS_XMLQos *self, const Field (&fields)[N], const char *tag, con
     dispatchField(self, policy, fields, N, self->parse->closed_path, tag, text, context, 0);
 }
 
+// The path of a closed element relative to the record it belongs to: the tag itself, or for a
+// sec, nanosec or list item the enclosing element and the tag.
+std::string recordPath(DDS_XMLQos *self, const char *tag)
+{
+    if (!isTag(tag, "sec") && !isTag(tag, "nanosec") && !isTag(tag, "element")) {
+        return tag;
+    }
+    const char *path = self->parse != nullptr ? self->parse->closed_path : "";
+    const char *last = std::strrchr(path, '/');
+    if (last == nullptr) {
+        return tag;
+    }
+    const char *parent = last;
+    while (parent > path && parent[-1] != '/') {
+        --parent;
+    }
+    return std::string(parent, static_cast<std::size_t>(last - parent)) + "/" + tag;
+}
+
+// One child of a record (path relative to the record) into target, whose fields are the
+// "record/" table of the record. 1 when the child is one of the record's values (stored, or
+// refused with the error flag set), 0 otherwise: another tag, or the end of one of the record's
+// durations (which only gets the unset-half warning).
+template <std::size_t N>
+DDS_Long onEndRecord(DDS_XMLQos *self, void *target, const Field (&fields)[N], const std::string &path,
+                     const char *tag, const char *text, DDS_XMLContext *context)
+{
+    const std::string full = "record/" + path;
+    const std::size_t slash = full.rfind('/');
+    const bool inner = isTag(tag, "sec") || isTag(tag, "nanosec") || isTag(tag, "element");
+    const std::string owner = inner ? full.substr(0, slash) : full;
+    bool mine = false;
+    bool duration = false;
+    for (const Field &field : fields) {
+        if (ZIZOString_iCompare(field.path, owner.c_str()) != 0) {
+            continue;
+        }
+        duration = field.type == Ft::Duration;
+        mine = inner ? (isTag(tag, "element") ? isList(field.type) : duration) : !duration;
+        break;
+    }
+    if (mine || duration) {
+        dispatchField(self, static_cast<unsigned char *>(target), fields, N, full.c_str(), tag, text, context, 0);
+    }
+    return mine ? 1 : 0;
+}
+
+// Runs a record handler with the base offset moved onto the record, so that its entries name the
+// record's members within the policy.
+template <typename Handler>
+void atRecord(DDS_XMLQos *self, std::size_t place, Handler handler)
+{
+    self->base_offset = static_cast<DDS_UnsignedShort>(self->base_offset + place);
+    handler(reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset);
+    self->base_offset = static_cast<DDS_UnsignedShort>(self->base_offset - place);
+}
+
+bool isThreadSettingsTag(const char *tag)
+{
+    for (const char *name : {"mask", "priority", "stack_size", "cpu_list", "element", "cpu_rotation", "num_uses"}) {
+        if (isTag(tag, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isAllocationTag(const char *tag)
+{
+    return isTag(tag, "initial_count") || isTag(tag, "max_count") || isTag(tag, "incremental_count");
+}
+
 }  // namespace
 
 namespace ddsxml {
@@ -1621,6 +1713,106 @@ DDS_Boolean DDS_XMLQos_onEndDurationChild(struct DDS_XMLQos *self, struct DDS_Du
     return DDS_BOOLEAN_FALSE;
 }
 
+DDS_Long DDS_XMLQos_onAllocationSettingsElement(struct DDS_XMLQos *self, struct DDS_AllocationSettings_t *settings,
+                                                const char *tag, const char *text, DDS_XMLContext *context)
+{
+    if (self == nullptr || settings == nullptr || tag == nullptr || !isAllocationTag(tag)) {
+        return 0;
+    }
+    return onEndRecord(self, settings, ALLOCATION_RECORD_FIELDS, tag, tag, text, context);
+}
+
+DDS_Long DDS_XMLQos_onEndRtpsReliableReaderProtocolElement(struct DDS_XMLQos *self,
+                                                           struct DDS_RtpsReliableReaderProtocol_t *target,
+                                                           const char *tag, const char *text, const char *,
+                                                           DDS_XMLContext *context)
+{
+    if (self == nullptr || target == nullptr || tag == nullptr) {
+        return 0;
+    }
+    return onEndRecord(self, target, RELIABLE_READER_RECORD_FIELDS, recordPath(self, tag), tag, text, context);
+}
+
+DDS_Long DDS_XMLQos_onEndRtpsReliableWriterProtocolElement(struct DDS_XMLQos *self,
+                                                           struct DDS_RtpsReliableWriterProtocol_t *target,
+                                                           const char *tag, const char *text, const char *,
+                                                           DDS_XMLContext *context)
+{
+    if (self == nullptr || target == nullptr || tag == nullptr) {
+        return 0;
+    }
+    return onEndRecord(self, target, RELIABLE_WRITER_RECORD_FIELDS, recordPath(self, tag), tag, text, context);
+}
+
+DDS_Long DDS_XMLQos_onEndWriterDataLifecycleElement(struct DDS_XMLQos *self,
+                                                    struct DDS_WriterDataLifecycleQosPolicy *target, const char *tag,
+                                                    const char *text, DDS_XMLContext *context)
+{
+    if (self == nullptr || target == nullptr || tag == nullptr) {
+        return 0;
+    }
+    return onEndRecord(self, target, WRITER_LIFECYCLE_RECORD_FIELDS, recordPath(self, tag), tag, text, context);
+}
+
+DDS_Long DDS_XMLQos_onEndDataWriterShmemRefTransferModeSettingsElement(
+        struct DDS_XMLQos *self, struct DDS_DataWriterShmemRefTransferModeSettings *target, const char *tag,
+        const char *text, const char *, DDS_XMLContext *context)
+{
+    if (self == nullptr || target == nullptr || tag == nullptr || !isTag(tag, "enable_data_consistency_check")) {
+        return 0;
+    }
+    return onEndRecord(self, target, SHMEM_REF_RECORD_FIELDS, tag, tag, text, context);
+}
+
+DDS_Boolean DDS_XMLQos_onEndThreadSettingsKindMaskElement(struct DDS_XMLQos *, DDS_ThreadSettingsKindMask *mask,
+                                                          const char *tag, const char *text, DDS_XMLContext *context)
+{
+    if (mask == nullptr || context == nullptr) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_UnsignedLong value = 0;
+    if (!DDS_XMLHelper_str_to_thread_settings_kind_mask(&value, tag, orEmpty(text), context)) {
+        context->error = 1;
+        return DDS_BOOLEAN_FALSE;
+    }
+    *mask = value;
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_XMLQos_onEndThreadSettingsElement(struct DDS_XMLQos *self, struct DDS_ThreadSettings_t *target,
+                                                  const struct DDS_ThreadSettings_t *defaults, const char *tag,
+                                                  const char *text, DDS_XMLContext *context)
+{
+    if (self == nullptr || target == nullptr || tag == nullptr || context == nullptr || !isThreadSettingsTag(tag)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (isTag(tag, "mask")) {
+        DDS_XMLQos_onEndThreadSettingsKindMaskElement(self, &target->mask, tag, text, context);
+        if (context->error) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds,
+                             DDS_XMLContext_get_current_line_number(context), tag);
+        }
+        record(self, offsetof(DDS_ThreadSettings_t, mask), sizeof(target->mask), DDS_XML_QOS_COPY_FIELD);
+        return DDS_BOOLEAN_TRUE;
+    }
+    if (isTag(tag, "stack_size") && defaults != nullptr) {
+        const char *word = orEmpty(text);
+        if (ZIZOString_inCompare(word, "DDS_", 4) == 0) {
+            word += 4;
+        }
+        if (ZIZOString_iCompare(word, "THREAD_STACK_SIZE_DEFAULT") == 0) {
+            target->stack_size = defaults->stack_size;
+            record(self, offsetof(DDS_ThreadSettings_t, stack_size), sizeof(target->stack_size),
+                   DDS_XML_QOS_COPY_FIELD);
+            return DDS_BOOLEAN_TRUE;
+        }
+    }
+    // Any item is one of the CPU list, whatever element encloses it.
+    const std::string path = isTag(tag, "element") ? std::string("cpu_list/element") : std::string(tag);
+    onEndRecord(self, target, THREAD_RECORD_FIELDS, path, tag, text, context);
+    return DDS_BOOLEAN_TRUE;
+}
+
 #define DDS_XML_QOS_DEFINE_HANDLER(NAME, FIELDS)                                                              \
     void DDS_XMLQos_onEnd##NAME##Element(struct DDS_XMLQos *self, const char *tag, const char *text,          \
                                          DDS_XMLContext *context)                                             \
@@ -1628,7 +1820,29 @@ DDS_Boolean DDS_XMLQos_onEndDurationChild(struct DDS_XMLQos *self, struct DDS_Du
         onEndField(self, FIELDS, tag, text, context);                                                         \
     }
 
-DDS_XML_QOS_DEFINE_HANDLER(Durability, DURABILITY_FIELDS)
+// Durability: the cache counts go to the cache their enclosing element names.
+void DDS_XMLQos_onEndDurabilityElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                       DDS_XMLContext *context)
+{
+    if (isAllocationTag(tag)) {
+        const std::string enclosing = recordPath(self, "element");
+        const std::size_t place = enclosing == "writer_instance_cache_allocation/element"
+                                          ? offsetof(Durability, storage_settings.writer_instance_cache_allocation)
+                                  : enclosing == "writer_sample_cache_allocation/element"
+                                          ? offsetof(Durability, storage_settings.writer_sample_cache_allocation)
+                                          : 0;
+        if (place == 0) {
+            parseFailureAt(context, "field does not exist in qos policy");
+            return;
+        }
+        atRecord(self, place, [&](unsigned char *cache) {
+            DDS_XMLQos_onAllocationSettingsElement(self, reinterpret_cast<DDS_AllocationSettings_t *>(cache), tag,
+                                                   text, context);
+        });
+        return;
+    }
+    onEndField(self, DURABILITY_FIELDS, tag, text, context);
+}
 DDS_XML_QOS_DEFINE_HANDLER(DurabilityService, DURABILITY_SERVICE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Deadline, DEADLINE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(LatencyBudget, LATENCY_BUDGET_FIELDS)
@@ -1642,7 +1856,11 @@ DDS_XML_QOS_DEFINE_HANDLER(Lifespan, LIFESPAN_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Ownership, OWNERSHIP_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TypeConsistency, TYPE_CONSISTENCY_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(OwnershipStrength, OWNERSHIP_STRENGTH_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(UserWriterDataLifecycle, WRITER_DATA_LIFECYCLE_FIELDS)
+void DDS_XMLQos_onEndUserWriterDataLifecycleElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                                    DDS_XMLContext *context)
+{
+    DDS_XMLQos_onEndWriterDataLifecycleElement(self, &self->qos.writer_data_lifecycle, tag, text, context);
+}
 // Writer resource limits: max_routes_per_reader is accepted with a warning and has no effect.
 void DDS_XMLQos_onEndDataWriterResourceLimitsElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                                      DDS_XMLContext *context)
@@ -1652,9 +1870,27 @@ void DDS_XMLQos_onEndDataWriterResourceLimitsElement(struct DDS_XMLQos *self, co
                     DDS_XMLContext_get_current_line_number(context), tag);
         return;
     }
+    // The loaned-sample counts, wherever they stand inside the policy.
+    if (isAllocationTag(tag)) {
+        atRecord(self, offsetof(WriterLimits, writer_loaned_sample_allocation), [&](unsigned char *settings) {
+            DDS_XMLQos_onAllocationSettingsElement(self, reinterpret_cast<DDS_AllocationSettings_t *>(settings), tag,
+                                                   text, context);
+        });
+        return;
+    }
     onEndField(self, WRITER_RESOURCE_LIMITS_FIELDS, tag, text, context);
 }
-DDS_XML_QOS_DEFINE_HANDLER(DataWriterTransferMode, TRANSFER_MODE_FIELDS)
+void DDS_XMLQos_onEndDataWriterTransferModeElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                                   DDS_XMLContext *context)
+{
+    if (ZIZOString_inCompare(self->parse->closed_path, "shmem_ref_settings/", 19) == 0) {
+        // The settings record is the policy's only member: no move of the base offset.
+        DDS_XMLQos_onEndDataWriterShmemRefTransferModeSettingsElement(self, &self->qos.transfer_mode.shmem_ref_settings,
+                                                                      tag, text, "shmem_ref_settings", context);
+        return;
+    }
+    onEndField(self, TRANSFER_MODE_FIELDS, tag, text, context);
+}
 DDS_XML_QOS_DEFINE_HANDLER(PublishMode, PUBLISH_MODE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TopicQuery, TOPIC_QUERY_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Batch, BATCH_FIELDS)
@@ -1666,7 +1902,38 @@ DDS_XML_QOS_DEFINE_HANDLER(ReaderDataLifecycle, READER_DATA_LIFECYCLE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(DataReaderResourceLimits, READER_RESOURCE_LIMITS_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(EntityName, ENTITY_NAME_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Presentation, PRESENTATION_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(AsynchronousPublisher, ASYNCHRONOUS_PUBLISHER_FIELDS)
+// Asynchronous publisher: the children of its three thread elements are thread settings.
+void DDS_XMLQos_onEndAsynchronousPublisherElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                                  DDS_XMLContext *context)
+{
+    static const struct {
+        const char *name;
+        std::size_t place;
+    } THREADS[] = {{"thread/", offsetof(AsyncPublisher, thread)},
+                   {"asynchronous_batch_thread/", offsetof(AsyncPublisher, asynchronous_batch_thread)},
+                   {"topic_query_publication_thread/", offsetof(AsyncPublisher, topic_query_publication_thread)}};
+    if (isThreadSettingsTag(tag)) {
+        for (const auto &thread : THREADS) {
+            if (ZIZOString_inCompare(self->parse->closed_path, thread.name, static_cast<int>(std::strlen(thread.name))) !=
+                0) {
+                continue;
+            }
+            DDS_AsynchronousPublisherQosPolicy defaults;
+            DDS_AsynchronousPublisherQosPolicy_initialize(&defaults);
+            DDS_AsynchronousPublisherQosPolicy_get_default(&defaults);
+            atRecord(self, thread.place, [&](unsigned char *settings) {
+                DDS_XMLQos_onEndThreadSettingsElement(
+                        self, reinterpret_cast<DDS_ThreadSettings_t *>(settings),
+                        reinterpret_cast<const DDS_ThreadSettings_t *>(reinterpret_cast<unsigned char *>(&defaults) +
+                                                                       thread.place),
+                        tag, text, context);
+            });
+            DDS_AsynchronousPublisherQosPolicy_finalize(&defaults);
+            return;
+        }
+    }
+    onEndField(self, ASYNCHRONOUS_PUBLISHER_FIELDS, tag, text, context);
+}
 DDS_XML_QOS_DEFINE_HANDLER(ExclusiveArea, EXCLUSIVE_AREA_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(PublisherProtocol, PUBLISHER_PROTOCOL_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(SubscriberProtocol, SUBSCRIBER_PROTOCOL_FIELDS)
@@ -1685,9 +1952,30 @@ void DDS_XMLQos_onEndWireProtocolElement(struct DDS_XMLQos *self, const char *ta
     }
     onEndField(self, WIRE_PROTOCOL_FIELDS, tag, text, context);
 }
-DDS_XML_QOS_DEFINE_HANDLER(Event, EVENT_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(ReceiverPool, RECEIVER_POOL_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(Database, DATABASE_FIELDS)
+// Event, receiver pool and database: the thread-settings children, at any depth inside the
+// policy, set its thread (which is the policy's first member).
+#define DDS_XML_QOS_DEFINE_THREAD_HANDLER(NAME, POLICY, FIELDS)                                                 \
+    void DDS_XMLQos_onEnd##NAME##Element(struct DDS_XMLQos *self, const char *tag, const char *text,            \
+                                         DDS_XMLContext *context)                                               \
+    {                                                                                                           \
+        if (isThreadSettingsTag(tag)) {                                                                         \
+            POLICY defaults;                                                                                    \
+            POLICY##_initialize(&defaults);                                                                     \
+            POLICY##_get_default(&defaults);                                                                    \
+            auto *policy = reinterpret_cast<POLICY *>(reinterpret_cast<unsigned char *>(&self->qos) +           \
+                                                      self->base_offset);                                       \
+            DDS_XMLQos_onEndThreadSettingsElement(self, &policy->thread, &defaults.thread, tag, text, context); \
+            POLICY##_finalize(&defaults);                                                                       \
+            return;                                                                                             \
+        }                                                                                                       \
+        onEndField(self, FIELDS, tag, text, context);                                                           \
+    }
+static_assert(offsetof(DDS_EventQosPolicy, thread) == 0 && offsetof(DDS_ReceiverPoolQosPolicy, thread) == 0 &&
+                      offsetof(DDS_DatabaseQosPolicy, thread) == 0,
+              "the thread settings open the three policies");
+DDS_XML_QOS_DEFINE_THREAD_HANDLER(Event, DDS_EventQosPolicy, EVENT_FIELDS)
+DDS_XML_QOS_DEFINE_THREAD_HANDLER(ReceiverPool, DDS_ReceiverPoolQosPolicy, RECEIVER_POOL_FIELDS)
+DDS_XML_QOS_DEFINE_THREAD_HANDLER(Database, DDS_DatabaseQosPolicy, DATABASE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TypeSupport, TYPE_SUPPORT_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TransportUnicast, UNICAST_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TransportMulticast, MULTICAST_FIELDS)
@@ -1727,6 +2015,14 @@ static void onEndProtocol(DDS_XMLQos *self, const Field *fields, std::size_t cou
 void DDS_XMLQos_onEndDataWriterProtocolElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                                DDS_XMLContext *context)
 {
+    if (ZIZOString_inCompare(self->parse->closed_path, "rtps_reliable_writer/", 21) == 0) {
+        atRecord(self, offsetof(WriterProtocol, rtps_reliable_writer), [&](unsigned char *record) {
+            DDS_XMLQos_onEndRtpsReliableWriterProtocolElement(
+                    self, reinterpret_cast<DDS_RtpsReliableWriterProtocol_t *>(record), tag, text,
+                    "rtps_reliable_writer", context);
+        });
+        return;
+    }
     onEndProtocol(self, DATAWRITER_PROTOCOL_FIELDS, sizeof(DATAWRITER_PROTOCOL_FIELDS) / sizeof(Field),
                   "rtps_reliable_writer", tag, text, context);
 }
@@ -1734,6 +2030,14 @@ void DDS_XMLQos_onEndDataWriterProtocolElement(struct DDS_XMLQos *self, const ch
 void DDS_XMLQos_onEndDataReaderProtocolElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                                DDS_XMLContext *context)
 {
+    if (ZIZOString_inCompare(self->parse->closed_path, "rtps_reliable_reader/", 21) == 0) {
+        atRecord(self, offsetof(ReaderProtocol, rtps_reliable_reader), [&](unsigned char *record) {
+            DDS_XMLQos_onEndRtpsReliableReaderProtocolElement(
+                    self, reinterpret_cast<DDS_RtpsReliableReaderProtocol_t *>(record), tag, text,
+                    "rtps_reliable_reader", context);
+        });
+        return;
+    }
     onEndProtocol(self, DATAREADER_PROTOCOL_FIELDS, sizeof(DATAREADER_PROTOCOL_FIELDS) / sizeof(Field),
                   "rtps_reliable_reader", tag, text, context);
 }
@@ -1843,6 +2147,63 @@ void DDS_XMLQos_onEndDiscoveryConfigElement(struct DDS_XMLQos *self, const char 
          ZIZOString_iCompare(leaf + 1, "max_routes_per_writer") == 0)) {
         DDSLog_warn(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_PARSER_UNSUPPORTED_TAG_VANTOR_ds,
                     DDS_XMLContext_get_current_line_number(context), tag);
+        return;
+    }
+    // The builtin endpoints' reliable protocols and writer lifecycles go to their records' handlers.
+    enum class Record { Reader, Writer, Lifecycle };
+    static const struct {
+        const char *name;
+        std::size_t place;
+        Record record;
+    } RECORDS[] = {
+            {"publication_reader", offsetof(DiscoveryConfig, publication_reader), Record::Reader},
+            {"subscription_reader", offsetof(DiscoveryConfig, subscription_reader), Record::Reader},
+            {"participant_message_reader", offsetof(DiscoveryConfig, participant_message_reader), Record::Reader},
+            {"service_request_reader", offsetof(DiscoveryConfig, service_request_reader), Record::Reader},
+            {"secure_volatile_reader", offsetof(DiscoveryConfig, secure_volatile_reader), Record::Reader},
+            {"participant_configuration_reader", offsetof(DiscoveryConfig, participant_configuration_reader),
+             Record::Reader},
+            {"participant_proxy_reader", offsetof(DiscoveryConfig, participant_proxy_reader), Record::Reader},
+            {"publication_writer", offsetof(DiscoveryConfig, publication_writer), Record::Writer},
+            {"subscription_writer", offsetof(DiscoveryConfig, subscription_writer), Record::Writer},
+            {"participant_message_writer", offsetof(DiscoveryConfig, participant_message_writer), Record::Writer},
+            {"service_request_writer", offsetof(DiscoveryConfig, service_request_writer), Record::Writer},
+            {"secure_volatile_writer", offsetof(DiscoveryConfig, secure_volatile_writer), Record::Writer},
+            {"participant_configuration_writer", offsetof(DiscoveryConfig, participant_configuration_writer),
+             Record::Writer},
+            {"participant_state_writer", offsetof(DiscoveryConfig, participant_state_writer), Record::Writer},
+            {"publication_writer_data_lifecycle", offsetof(DiscoveryConfig, publication_writer_data_lifecycle),
+             Record::Lifecycle},
+            {"subscription_writer_data_lifecycle", offsetof(DiscoveryConfig, subscription_writer_data_lifecycle),
+             Record::Lifecycle},
+            {"service_request_writer_data_lifecycle",
+             offsetof(DiscoveryConfig, service_request_writer_data_lifecycle), Record::Lifecycle},
+            {"participant_configuration_writer_data_lifecycle",
+             offsetof(DiscoveryConfig, participant_configuration_writer_data_lifecycle), Record::Lifecycle}};
+    const char *slash = std::strchr(path, '/');
+    for (const auto &entry : RECORDS) {
+        if (slash == nullptr || static_cast<std::size_t>(slash - path) != std::strlen(entry.name) ||
+            ZIZOString_inCompare(path, entry.name, static_cast<int>(slash - path)) != 0) {
+            continue;
+        }
+        atRecord(self, entry.place, [&](unsigned char *record) {
+            switch (entry.record) {
+            case Record::Reader:
+                DDS_XMLQos_onEndRtpsReliableReaderProtocolElement(
+                        self, reinterpret_cast<DDS_RtpsReliableReaderProtocol_t *>(record), tag, text, entry.name,
+                        context);
+                break;
+            case Record::Writer:
+                DDS_XMLQos_onEndRtpsReliableWriterProtocolElement(
+                        self, reinterpret_cast<DDS_RtpsReliableWriterProtocol_t *>(record), tag, text, entry.name,
+                        context);
+                break;
+            case Record::Lifecycle:
+                DDS_XMLQos_onEndWriterDataLifecycleElement(
+                        self, reinterpret_cast<DDS_WriterDataLifecycleQosPolicy *>(record), tag, text, context);
+                break;
+            }
+        });
         return;
     }
     onEndField(self, DISCOVERY_CONFIG_FIELDS, tag, text, context);
@@ -2348,8 +2709,8 @@ void onEndOctetData(DDS_XMLQos *self, DDS_OctetSeq *value, const char *tag, cons
     record(self, 0, sizeof(DDS_OctetSeq), DDS_XML_QOS_COPY_OCTET_SEQ);
 }
 
-// name and value children of the two name/value lists; false after a reported failure.
-bool parseNameOrValue(DDS_XMLQos *self, const char *tag, const char *text)
+// name and value children of the two name/value lists; false after a failure.
+bool takeNameOrValue(DDS_XMLQos *self, const char *tag, const char *text)
 {
     const char *content = orEmpty(text);
     if (isTag(tag, "name")) {
@@ -2406,6 +2767,47 @@ bool startNameValueList(DDS_XMLQos *self, Seq *seq, SetMaximum setMaximum, const
 
 extern "C" {
 
+DDS_Long DDS_XMLQos_parseNameOrValue(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                     DDS_XMLContext *context)
+{
+    if (self == nullptr || tag == nullptr) {
+        return 1;
+    }
+    if (!takeNameOrValue(self, tag, text)) {
+        parseFailureAt(context, nameOrValueProblem(self, tag, text));
+        return 0;
+    }
+    return 1;
+}
+
+DDS_Boolean DDS_XMLQos_onEndOctetArrayElement(struct DDS_XMLQos *, DDS_Long count, unsigned char *bytes, const char *,
+                                              const char *text, DDS_XMLContext *context)
+{
+    const char *content = orEmpty(text);
+    const std::size_t length = std::strlen(content);
+    if (length > OCTET_TEXT_MAX) {
+        parseFailureAt(context, "octet array too long");
+        return DDS_BOOLEAN_FALSE;
+    }
+    char work[OCTET_TEXT_MAX + 1];
+    std::memcpy(work, content, length + 1);
+    char *piece = work;
+    for (DDS_Long i = 0; i < count; ++i) {
+        if (piece == nullptr) {
+            internalFailure(context, "unexpected array size");
+            return DDS_BOOLEAN_FALSE;
+        }
+        char *rest = DDS_XMLHelper_separateFirstElementFromCommaSeparatedList(piece);
+        DDS_Long value = 0;
+        if (!converts(context, [&] { DDS_XMLHelper_str_to_int(&value, piece, context); })) {
+            return DDS_BOOLEAN_FALSE;
+        }
+        bytes[i] = static_cast<unsigned char>(value & 0xff);
+        piece = rest;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
 void DDS_XMLQos_onEndOctetSequenceElement(struct DDS_XMLQos *, struct DDS_OctetSeq *target, const char *,
                                           const char *text, DDS_XMLContext *context)
 {
@@ -2448,8 +2850,7 @@ void DDS_XMLQos_onEndPropertyElement(struct DDS_XMLQos *self, const char *tag, c
     if (!startNameValueList(self, &policy->value, DDS_PropertySeq_set_maximum, tag, context)) {
         return;
     }
-    if (!parseNameOrValue(self, tag, text)) {
-        parseFailureAt(context, nameOrValueProblem(self, tag, text));
+    if (!DDS_XMLQos_parseNameOrValue(self, tag, text, context)) {
         parseFailureAt(context, "property name or value");
         return;
     }
@@ -2503,8 +2904,7 @@ void DDS_XMLQos_onEndDataTagElement(struct DDS_XMLQos *self, const char *tag, co
     if (!startNameValueList(self, &policy->tags, DDS_TagSeq_set_maximum, tag, context)) {
         return;
     }
-    if (!parseNameOrValue(self, tag, text)) {
-        parseFailureAt(context, nameOrValueProblem(self, tag, text));
+    if (!DDS_XMLQos_parseNameOrValue(self, tag, text, context)) {
         parseFailureAt(context, "tag name or value");
         return;
     }

@@ -231,142 +231,6 @@ bool readBound(DDS_XMLTypeCode *self, const char *text, const char *attribute, D
     return true;
 }
 
-// Array dimensions: comma-separated expressions, blanks dropped.
-bool readDimensions(DDS_XMLTypeCode *self, DDS_UnsignedLongSeq *dimensions, const char *text, DDS_Long memberIndex,
-                    DDS_XMLContext *context)
-{
-    std::string work;
-    for (const char *c = text; *c != '\0'; ++c) {
-        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
-            work += *c;
-        }
-    }
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = work.find(',', start);
-        if (comma == std::string::npos) {
-            if (start < work.size()) {
-                pieces.push_back(work.substr(start));
-            }
-            break;
-        }
-        pieces.push_back(work.substr(start, comma - start));
-        start = comma + 1;
-    }
-    if (pieces.empty()) {
-        memberFailure(context, "at least one dimension is required");
-        return false;
-    }
-    if (!DDS_UnsignedLongSeq_ensure_length(dimensions, 0, static_cast<DDS_Long>(pieces.size()))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error settting maximum number of dimensions");
-        return false;
-    }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        DDS_ExpressionValue value;
-        std::memset(&value, 0, sizeof(value));
-        value.kind = DDS_TK_ULONGLONG;
-        const int rc = DDS_XMLObject_evaluate_expression(&self->base, &value, pieces[i].c_str(), 0,
-                                                         ddsxml::lineOf(context), context);
-        DDS_UnsignedLong dimension = 1;
-        if (rc == DDS_EXPRESSION_RESULT_UNRESOLVED) {
-            DDS_XMLSymbol *symbol = ddsxml::recordSymbol("DDS_XMLTypeCode_process_member", DDS_XML_SYMBOL_EXPRESSION,
-                                                         &self->base, pieces[i].c_str(), context);
-            if (symbol == nullptr) {
-                return false;
-            }
-            symbol->item_kind = DDS_XML_SYMBOL_ITEM_ARRAY_DIMENSION;
-            symbol->member_index = memberIndex;
-            symbol->dimension_index = static_cast<DDS_Long>(i);
-        } else if (rc != DDS_EXPRESSION_RESULT_OK) {
-            memberFailure(context, "error evaluating expression");
-            return false;
-        } else if (value.value.ull > 4294967295ULL || value.value.ull == 0) {
-            DDSLog_exceptionFor("DDS_XMLTypeCode_process_member", DDS_SUBMODULE_MASK_XML,
-                                VOXXML_LOG_PARSER_INVALID_ATTRIBUTE_UINT_VALUE_dussuu, ddsxml::lineOf(context),
-                                static_cast<unsigned>(value.value.ull), value.value.ull == 0 ? "small" : "large",
-                                "arrayDimensions", 1u, 4294967295u);
-            return false;
-        } else {
-            dimension = static_cast<DDS_UnsignedLong>(value.value.ull);
-        }
-        const DDS_Long length = DDS_UnsignedLongSeq_get_length(dimensions);
-        if (!DDS_UnsignedLongSeq_set_length(dimensions, length + 1)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error settting maximum number of dimensions");
-            return false;
-        }
-        *DDS_UnsignedLongSeq_get_reference(dimensions, length) = dimension;
-    }
-    return true;
-}
-
-// Default, min or max of a member: stored in annotations, of the member type's kind.
-bool readAnnotationValue(DDS_XMLTypeCode *self, const char **attr, DDS_TypeCodeAnnotations *annotations,
-                         const DDS_TypeCode *type, const char *attribute, bool optional, DDS_XMLContext *context)
-{
-    const char *METHOD = "DDS_XMLTypeCode_getAnnotationParameterValue";
-    const char *text = VOXXMLHelper_getAttribute(attr, attribute);
-    if (text == nullptr) {
-        return true;
-    }
-    const int line = ddsxml::lineOf(context);
-    const bool isDefault = std::strcmp(attribute, "default") == 0;
-    if (isDefault) {
-        if (!DDS_TypeCode_isDefaultAnnotationSupported(type)) {
-            failedToParse(METHOD, "Parse error at line %d: default annotation is not supported for this type\n%s%s",
-                          line, "", "");
-            return false;
-        }
-        if (optional && !ddsxml::tagIs(&self->base, "union")) {
-            failedToParse(METHOD,
-                          "Parse error at line %d: default annotation is not supported for optional members\n%s%s",
-                          line, "", "");
-            return false;
-        }
-    } else if (!DDS_TypeCode_isRangeAnnotationSupported(type)) {
-        failedToParse(METHOD, "Parse error at line %d: min/max annotation is not supported for this type\n%s%s", line,
-                      "", "");
-        return false;
-    }
-    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    const DDS_TCKind kind = DDS_TypeCode_kind(type, &ex);
-    if (ex != DDS_EXCEPTION_NONE) {
-        failedToParse(METHOD, "Parse error at line %d: error getting typecode kind\n%s%s", line, "", "");
-        return false;
-    }
-    DDS_ExpressionValue value;
-    std::memset(&value, 0, sizeof(value));
-    value.kind = DDS_TK_LONGLONG;
-    if (kind == DDS_TK_ENUM) {
-        DDS_Long ordinal = 0;
-        if (!DDS_TypeCode_findEnumValueByName(type, &ordinal, text)) {
-            failedToParse(METHOD, "Parse error at line %d: enumerator '%s' not found\n%s", line, text, "");
-            return false;
-        }
-        value.value.ll = ordinal;
-    } else if (kind != DDS_TK_STRING && kind != DDS_TK_WSTRING) {
-        if (!DDS_ExpressionValue_setPrimitiveDiscriminator(&value.kind, kind)) {
-            return false;
-        }
-        if (DDS_XMLObject_evaluate_expression(&self->base, &value, text, 1, line, context) !=
-            DDS_EXPRESSION_RESULT_OK) {
-            failedToParse(METHOD, "Parse error at line %d: error evaluating annotation expression\n%s%s", line, "",
-                          "");
-            return false;
-        }
-    }
-    DDS_AnnotationParameterValue *slot = isDefault                            ? &annotations->defaultValue
-                                         : std::strcmp(attribute, "min") == 0 ? &annotations->minValue
-                                                                              : &annotations->maxValue;
-    slot->kind = kind;
-    if (!DDS_ExpressionValue_toAnnotationParameterValue(&value, slot, text)) {
-        slot->kind = DDS_TK_NULL;
-        failedToParse(METHOD, "Parse error at line %d: error setting default string\n%s%s", line, "", "");
-        return false;
-    }
-    return true;
-}
-
 double annotationNumber(const DDS_AnnotationParameterValue &v, bool *isNumber)
 {
     *isNumber = true;
@@ -598,10 +462,14 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
         requiredAttribute(context, "type");
         return false;
     }
-    bool key = false;
-    if (!ddsxml::readBoolean(METHOD, attr, "key", false, &key, context)) {
+    // A bad key word is told by the context's error flag, which is clear here until it fails.
+    const int errorBefore = context->error;
+    context->error = 0;
+    const bool key = DDS_XMLTypeCode_get_key_attribute(self, attr, context) != DDS_BOOLEAN_FALSE;
+    if (context->error) {
         return false;
     }
+    context->error = errorBefore;
     bool optionalValue = false;
     bool requiredValue = false;
     const bool optionalGiven = VOXXMLHelper_getAttribute(attr, "optional") != nullptr;
@@ -668,7 +536,7 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
         self->explicit_ids[memberIndex] = explicitId ? 1 : 0;
     }
     const char *dimensionsText = VOXXMLHelper_getAttribute(attr, "arrayDimensions");
-    if (dimensionsText != nullptr && !readDimensions(self, &scratch.dimensions, dimensionsText, memberIndex, context)) {
+    if (dimensionsText != nullptr && !DDS_XMLTypeCode_get_array_dimensions_from_str(self, &scratch.dimensions, dimensionsText, memberIndex, context)) {
         memberFailure(context, "error processing array dimensions");
         return false;
     }
@@ -846,7 +714,8 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
         }
         static const char *const VALUE_ATTRIBUTES[] = {"default", "min", "max"};
         for (const char *attribute : VALUE_ATTRIBUTES) {
-            if (!readAnnotationValue(self, attr, annotations, valueType, attribute, optional, context)) {
+            if (!DDS_XMLTypeCode_getAnnotationParameterValue(self, attr, context, annotations, valueType, attribute,
+                                                              optional ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE)) {
                 failedToParse(METHOD, "Parse error at line %d getting %s annotation value\n%s", line, attribute, "");
                 memberFailure(context, "error getting annotation parameter values");
                 return false;
@@ -1327,7 +1196,8 @@ DDS_XMLObject *containerOf(DDS_XMLObject *element)
             return walk;
         }
         if (ddsxml::tagIs(walk, "dds")) {
-            return nullptr;
+            // Type elements outside any types element keep their lists in the root's holder.
+            return static_cast<DDS_XMLObject *>(DDS_XMLDds_getTypesObject(reinterpret_cast<DDS_XMLDds *>(walk)));
         }
     }
     return nullptr;
@@ -1580,6 +1450,155 @@ bool copyText(char **out, const char *text)
 }  // namespace ddsxml
 
 extern "C" {
+
+// The key attribute of a member: absent is false; a word that is no boolean is reported, sets the
+// context's error flag and gives false.
+DDS_Boolean DDS_XMLTypeCode_get_key_attribute(DDS_XMLTypeCode *, const char **attr, DDS_XMLContext *context)
+{
+    bool key = false;
+    ddsxml::readBoolean("DDS_XMLTypeCode_get_key_attribute", attr, "key", false, &key, context);
+    return key ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+// Array dimensions: comma-separated expressions, blanks dropped.
+DDS_Boolean DDS_XMLTypeCode_get_array_dimensions_from_str(DDS_XMLTypeCode *self, DDS_UnsignedLongSeq *dimensions,
+                                                          const char *text, DDS_Long memberIndex,
+                                                          DDS_XMLContext *context)
+{
+    std::string work;
+    for (const char *c = text; *c != '\0'; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+            work += *c;
+        }
+    }
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = work.find(',', start);
+        if (comma == std::string::npos) {
+            if (start < work.size()) {
+                pieces.push_back(work.substr(start));
+            }
+            break;
+        }
+        pieces.push_back(work.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (pieces.empty()) {
+        memberFailure(context, "at least one dimension is required");
+        return false;
+    }
+    if (!DDS_UnsignedLongSeq_ensure_length(dimensions, 0, static_cast<DDS_Long>(pieces.size()))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error settting maximum number of dimensions");
+        return false;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        DDS_ExpressionValue value;
+        std::memset(&value, 0, sizeof(value));
+        value.kind = DDS_TK_ULONGLONG;
+        const int rc = DDS_XMLObject_evaluate_expression(&self->base, &value, pieces[i].c_str(), 0,
+                                                         ddsxml::lineOf(context), context);
+        DDS_UnsignedLong dimension = 1;
+        if (rc == DDS_EXPRESSION_RESULT_UNRESOLVED) {
+            DDS_XMLSymbol *symbol = ddsxml::recordSymbol("DDS_XMLTypeCode_process_member", DDS_XML_SYMBOL_EXPRESSION,
+                                                         &self->base, pieces[i].c_str(), context);
+            if (symbol == nullptr) {
+                return false;
+            }
+            symbol->item_kind = DDS_XML_SYMBOL_ITEM_ARRAY_DIMENSION;
+            symbol->member_index = memberIndex;
+            symbol->dimension_index = static_cast<DDS_Long>(i);
+        } else if (rc != DDS_EXPRESSION_RESULT_OK) {
+            memberFailure(context, "error evaluating expression");
+            return false;
+        } else if (value.value.ull > 4294967295ULL || value.value.ull == 0) {
+            DDSLog_exceptionFor("DDS_XMLTypeCode_process_member", DDS_SUBMODULE_MASK_XML,
+                                VOXXML_LOG_PARSER_INVALID_ATTRIBUTE_UINT_VALUE_dussuu, ddsxml::lineOf(context),
+                                static_cast<unsigned>(value.value.ull), value.value.ull == 0 ? "small" : "large",
+                                "arrayDimensions", 1u, 4294967295u);
+            return false;
+        } else {
+            dimension = static_cast<DDS_UnsignedLong>(value.value.ull);
+        }
+        const DDS_Long length = DDS_UnsignedLongSeq_get_length(dimensions);
+        if (!DDS_UnsignedLongSeq_set_length(dimensions, length + 1)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error settting maximum number of dimensions");
+            return false;
+        }
+        *DDS_UnsignedLongSeq_get_reference(dimensions, length) = dimension;
+    }
+    return true;
+}
+
+// Default, min or max of a member: stored in annotations, of the member type's kind.
+DDS_Boolean DDS_XMLTypeCode_getAnnotationParameterValue(DDS_XMLTypeCode *self, const char **attr,
+                                                        DDS_XMLContext *context,
+                                                        DDS_TypeCodeAnnotations *annotations,
+                                                        const DDS_TypeCode *type, const char *attribute,
+                                                        DDS_Boolean optional)
+{
+    const char *METHOD = "DDS_XMLTypeCode_getAnnotationParameterValue";
+    const char *text = VOXXMLHelper_getAttribute(attr, attribute);
+    if (text == nullptr) {
+        return true;
+    }
+    const int line = ddsxml::lineOf(context);
+    const bool isDefault = std::strcmp(attribute, "default") == 0;
+    if (isDefault) {
+        if (!DDS_TypeCode_isDefaultAnnotationSupported(type)) {
+            failedToParse(METHOD, "Parse error at line %d: default annotation is not supported for this type\n%s%s",
+                          line, "", "");
+            return false;
+        }
+        if (optional && !ddsxml::tagIs(&self->base, "union")) {
+            failedToParse(METHOD,
+                          "Parse error at line %d: default annotation is not supported for optional members\n%s%s",
+                          line, "", "");
+            return false;
+        }
+    } else if (!DDS_TypeCode_isRangeAnnotationSupported(type)) {
+        failedToParse(METHOD, "Parse error at line %d: min/max annotation is not supported for this type\n%s%s", line,
+                      "", "");
+        return false;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TCKind kind = DDS_TypeCode_kind(type, &ex);
+    if (ex != DDS_EXCEPTION_NONE) {
+        failedToParse(METHOD, "Parse error at line %d: error getting typecode kind\n%s%s", line, "", "");
+        return false;
+    }
+    DDS_ExpressionValue value;
+    std::memset(&value, 0, sizeof(value));
+    value.kind = DDS_TK_LONGLONG;
+    if (kind == DDS_TK_ENUM) {
+        DDS_Long ordinal = 0;
+        if (!DDS_TypeCode_findEnumValueByName(type, &ordinal, text)) {
+            failedToParse(METHOD, "Parse error at line %d: enumerator '%s' not found\n%s", line, text, "");
+            return false;
+        }
+        value.value.ll = ordinal;
+    } else if (kind != DDS_TK_STRING && kind != DDS_TK_WSTRING) {
+        if (!DDS_ExpressionValue_setPrimitiveDiscriminator(&value.kind, kind)) {
+            return false;
+        }
+        if (DDS_XMLObject_evaluate_expression(&self->base, &value, text, 1, line, context) !=
+            DDS_EXPRESSION_RESULT_OK) {
+            failedToParse(METHOD, "Parse error at line %d: error evaluating annotation expression\n%s%s", line, "",
+                          "");
+            return false;
+        }
+    }
+    DDS_AnnotationParameterValue *slot = isDefault                            ? &annotations->defaultValue
+                                         : std::strcmp(attribute, "min") == 0 ? &annotations->minValue
+                                                                              : &annotations->maxValue;
+    slot->kind = kind;
+    if (!DDS_ExpressionValue_toAnnotationParameterValue(&value, slot, text)) {
+        slot->kind = DDS_TK_NULL;
+        failedToParse(METHOD, "Parse error at line %d: error setting default string\n%s%s", line, "", "");
+        return false;
+    }
+    return true;
+}
 
 DDS_TypeCode *VOX_UnresolvedType_get_typecode(void)
 {
@@ -2094,14 +2113,10 @@ DDS_XMLObject *DDS_XMLTypes_new(DDS_XMLExtensionClass *extension_class, DDS_XMLO
     return &self->base;
 }
 
-void DDS_XMLTypes_delete(DDS_XMLObject *object)
+// The symbols go; enums still linked (their elements are freed with the tree) lose their list.
+static void releaseLists(DDS_XMLTypes *self)
 {
-    if (object == nullptr) {
-        return;
-    }
-    auto *self = reinterpret_cast<DDS_XMLTypes *>(object);
     DDS_XMLTypes_deleteUnresolvedSymbols(&self->unresolved);
-    // Enums still linked (their elements are freed with the tree) lose their list.
     for (DDS_XMLEnum *e = self->enums.first; e != nullptr;) {
         DDS_XMLEnum *next = e->next;
         e->list = nullptr;
@@ -2109,7 +2124,40 @@ void DDS_XMLTypes_delete(DDS_XMLObject *object)
         e->prev = nullptr;
         e = next;
     }
+    self->enums.first = nullptr;
+    self->enums.last = nullptr;
+    self->enums.count = 0;
+}
+
+void DDS_XMLTypes_delete(DDS_XMLObject *object)
+{
+    if (object == nullptr) {
+        return;
+    }
+    auto *self = reinterpret_cast<DDS_XMLTypes *>(object);
+    releaseLists(self);
     VOXXMLObject_finalize(&self->base);
+    VOXOsapiHeap_freeStructure(self);
+}
+
+DDS_XMLTypes *DDS_XMLTypes_newDetached(void)
+{
+    DDS_XMLTypes *self = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&self, DDS_XMLTypes)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(DDS_XMLTypes)));
+        return nullptr;
+    }
+    std::memset(self, 0, sizeof(*self));
+    return self;
+}
+
+void DDS_XMLTypes_deleteDetached(DDS_XMLTypes *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    releaseLists(self);
     VOXOsapiHeap_freeStructure(self);
 }
 
