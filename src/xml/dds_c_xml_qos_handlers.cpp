@@ -623,7 +623,7 @@ const Field DATABASE_FIELDS[] = {THREAD(Database, thread),
                                  Field{"shutdown_cleanup_period", Ft::Duration, AT(Database, shutdown_cleanup_period)},
                                  FIELD(Database, initial_records, Long),
                                  FIELD(Database, max_skiplist_level, Long),
-                                 FIELD(Database, table_allocation_block_size, Long),
+                                 // table_allocation_block_size is accepted and changes nothing.
                                  FIELD(Database, max_weak_references, Long),
                                  FIELD(Database, initial_weak_references, Long)};
 
