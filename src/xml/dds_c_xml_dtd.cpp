@@ -438,7 +438,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
     // 21
         "<!ELEMENT event (thread | initial_count | max_count)*>\n"
         "<!ELEMENT receiver_pool (thread | buffer_size | buffer_alignment)*>\n"
-        "<!ELEMENT database (thread | shutdown_timeout | cleanup_period | shutdown_cleanup_period | initial_records | max_skiplist_level | max_weak_references | initial_weak_references)*>\n"
+        "<!ELEMENT database (thread | shutdown_timeout | cleanup_period | shutdown_cleanup_period | initial_records | max_skiplist_level | table_allocation_block_size | max_weak_references | initial_weak_references)*>\n"
         "<!ELEMENT discovery_config (participant_liveliness_lease_duration | participant_liveliness_assert_period | participant_announcement_period | remote_participant_purge_kind | max_liveliness_loss_detection_period | initial_participant_announcements | new_remote_participant_announcements | min_initial_participant_announcement_period | max_initial_participant_announcement_period | participant_reader_resource_limits | publication_reader | publication_reader_resource_limits | subscription_reader | subscription_reader_resource_limits | publication_writer | publication_writer_data_lifecycle | subscription_writer | subscription_writer_data_lifecycle | builtin_discovery_plugins | asynchronous_publisher | enabled_builtin_channels | default_domain_announcement_period | ignore_default_domain_announcements | participant_message_reader_reliability_kind | participant_message_reader | participant_message_writer | participant_proxy_reader | participant_state_writer | publication_writer_publish_mode | subscription_writer_publish_mode | service_request_reader | service_request_writer | service_request_writer_data_lifecycle | service_request_writer_publish_mode | locator_reachability_assert_period | locator_reachability_lease_duration | locator_reachability_change_detection_period | secure_volatile_reader | secure_volatile_writer | secure_volatile_writer_publish_mode | endpoint_type_object_lb_serialization_threshold | max_participant_locators | max_locators_per_discovered_participant | cache_serialized_samples | dns_tracker_polling_period | participant_configuration_writer_publish_mode | participant_configuration_writer | participant_configuration_writer_data_lifecycle | participant_configuration_reader | participant_configuration_reader_resource_limits)*>\n",
     // 22
         "<!ELEMENT default_domain_announcement_period (sec | nanosec)?>\n"
@@ -650,10 +650,10 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT writer_sample_cache_allocation (initial_count | max_count | incremental_count)*>\n",
     // 53
         "<!ELEMENT local_type_allocation (max_count*)>\n"
-        "<!ELEMENT asynchronous_batch_thread (mask | priority | stack_size | cpu_list | cpu_rotation)*>\n"
-        "<!ELEMENT thread (mask | priority | stack_size | cpu_list | cpu_rotation)*>\n"
-        "<!ELEMENT recv_thread (mask | priority | stack_size | cpu_list | cpu_rotation)*>\n"
-        "<!ELEMENT topic_query_publication_thread (mask | priority | stack_size | cpu_list | cpu_rotation)*>\n"
+        "<!ELEMENT asynchronous_batch_thread (mask | priority | stack_size | cpu_list | cpu_rotation | num_uses)*>\n"
+        "<!ELEMENT thread (mask | priority | stack_size | cpu_list | cpu_rotation | num_uses)*>\n"
+        "<!ELEMENT recv_thread (mask | priority | stack_size | cpu_list | cpu_rotation | num_uses)*>\n"
+        "<!ELEMENT topic_query_publication_thread (mask | priority | stack_size | cpu_list | cpu_rotation | num_uses)*>\n"
         "<!ELEMENT participant_state_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
     // 54
         "<!ELEMENT instance_replacement (#PCDATA | alive_instance_removal | disposed_instance_removal | no_writers_instance_removal)*>\n"
@@ -789,6 +789,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT stack_size (#PCDATA)>\n",
     // 68
         "<!ELEMENT cpu_rotation (#PCDATA)>\n"
+        "<!ELEMENT num_uses (#PCDATA)>\n"
         "<!ELEMENT buffer_size (#PCDATA)>\n"
         "<!ELEMENT buffer_alignment (#PCDATA)>\n"
         "<!ELEMENT sec (#PCDATA)>\n"

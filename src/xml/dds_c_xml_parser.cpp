@@ -117,8 +117,8 @@ ElementMethods methodsOf(Kind kind, const char *tag)
         return {DDS_XMLQosProfile_on_start_tag, DDS_XMLQosProfile_on_end_tag, DDS_XMLQosProfile_new,
                 DDS_XMLQosProfile_delete, DDS_XMLQosProfile_save};
     case Kind::Library:
-        return {DDS_XMLPlainElement_on_start_tag, DDS_XMLPlainElement_on_end_tag, DDS_XMLPlainElement_new,
-                DDS_XMLPlainElement_delete, DDS_XMLQosLibrary_save};
+        return {DDS_XMLQosLibrary_on_start_tag, DDS_XMLQosLibrary_on_end_tag, DDS_XMLQosLibrary_new,
+                DDS_XMLQosLibrary_delete, DDS_XMLQosLibrary_save};
     case Kind::Plain:
     case Kind::Type:
     case Kind::App:

@@ -6,6 +6,7 @@
 #include "xml/dds_c_xml_converters.h"
 #include "redevadi/common/dds_c_xml_helper.h"
 #include "xml/dds_c_xml_parser.h"
+#include "xml/dds_c_xml_typecode.h"
 #include "xml/xml_save_context.h"
 #include "zizo/zizo_string.h"
 
@@ -77,9 +78,16 @@ DDS_Boolean DDS_XMLDds_initialize(DDS_XMLDds *self, DDS_XMLExtensionClass *exten
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML root object");
         return DDS_BOOLEAN_FALSE;
     }
-    // The detached holder of type definitions outside a types element comes with the types
-    // container; until then the root has none.
-    self->detached_types = nullptr;
+    self->default_qos_profile = nullptr;
+    self->default_participant_factory_profile = nullptr;
+    // The holder of the type definitions that have no types element above them.
+    self->detached_types = DDS_XMLTypes_newDetached();
+    if (self->detached_types == nullptr) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                 "Detached DDS_XMLTypes object.");
+        DDS_XMLDds_finalize(self);
+        return DDS_BOOLEAN_FALSE;
+    }
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -88,6 +96,8 @@ void DDS_XMLDds_finalize(DDS_XMLDds *self)
     if (self == nullptr || self->base.initializedMark != VOX_XML_OBJECT_INITIALIZED_MARK) {
         return;
     }
+    DDS_XMLTypes_deleteDetached(static_cast<DDS_XMLTypes *>(self->detached_types));
+    self->detached_types = nullptr;
     VOXXMLObject_finalize(&self->base);
     std::memset(self, 0, sizeof(*self));
 }

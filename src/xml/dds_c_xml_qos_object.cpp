@@ -347,7 +347,8 @@ bool acceptBase(DDS_XMLObject *self, DDS_XMLObject *base, const char *name, DDS_
         context->error = 1;
         return false;
     }
-    const bool loop = profile ? base == self : DDS_XMLQos_is_inheritance_loop(self, base) == DDS_BOOLEAN_TRUE;
+    const bool loop = profile ? DDS_XMLQosProfile_is_inheritance_loop(self, base) == DDS_BOOLEAN_TRUE
+                              : DDS_XMLQos_is_inheritance_loop(self, base) == DDS_BOOLEAN_TRUE;
     if (loop) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_INHERITANCE_LOOP_DETECTED_FAILURE_dss, lineOf(context),
                          self->name != nullptr ? self->name : self->tagName, name);
@@ -434,7 +435,8 @@ bool addAttributeBase(DDS_XMLObject *self, struct DDS_XMLObjectNodeList *bases, 
     return true;
 }
 
-// Replays an ancestor list onto an element: scratch copy, replay, copy back.
+// Replays an ancestor list onto an element: scratch copy, replay, copy back. The element keeps
+// its payload when a step fails.
 bool replayOnto(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list)
 {
     if (list->count <= 1) {
@@ -445,20 +447,21 @@ bool replayOnto(DDS_XMLQos *self, struct DDS_XMLObjectNodeList *list)
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "create cache of type=", self->base.tagName);
         return false;
     }
-    scratch->qos_kind = self->qos_kind;
-    scratch->inherit = self->inherit;
-    DDS_XMLQosPayload_initialize(&scratch->qos);
-    bool ok = DDS_XMLQosPayload_copy(&scratch->qos, &self->qos) == DDS_BOOLEAN_TRUE;
+    if (!DDS_XMLQos_initializeQosOnly(scratch, self->base.tagName, self->inherit ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "create cache of type=", self->base.tagName);
+        VOXOsapiHeap_freeStructure(scratch);
+        return false;
+    }
+    bool ok = DDS_XMLQos_copyQosOnly(scratch, self, DDS_BOOLEAN_FALSE) == DDS_BOOLEAN_TRUE;
     if (ok && !DDS_XMLQos_getResolvedQos(scratch, list)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_RESOLVE_MULTIPLE_INHERITANCE_FAILURE_s,
                          self->base.tagName);
         ok = false;
     }
     if (ok) {
-        ok = DDS_XMLQosPayload_copy(&self->qos, &scratch->qos) == DDS_BOOLEAN_TRUE;
-        inheritSetFlags(self, scratch);
+        ok = DDS_XMLQos_copyQosOnly(self, scratch, DDS_BOOLEAN_TRUE) == DDS_BOOLEAN_TRUE;
     }
-    DDS_XMLQosPayload_finalize(&scratch->qos);
+    DDS_XMLQos_finalizeQosOnly(scratch);
     VOXOsapiHeap_freeStructure(scratch);
     return ok;
 }
@@ -702,6 +705,70 @@ const struct DDS_XMLQosPayload *DDS_XMLQos_get_dds_qos(struct DDS_XMLQos *self, 
         return nullptr;
     }
     return &self->qos;
+}
+
+const struct DDS_XMLQosPayload *DDS_XMLParticipantFactoryQos_get_dds_qos(struct DDS_XMLQos *self,
+                                                                        struct DDS_XMLParticipantFactoryQosSetFlags *flags)
+{
+    const struct DDS_XMLQosPayload *payload = DDS_XMLQos_get_dds_qos(self, DDS_XML_PARTICIPANT_FACTORY_QOS);
+    if (payload != nullptr && flags != nullptr) {
+        flags->entity_factory_set = self->entity_factory_set;
+        flags->logging_set = self->logging_set;
+        flags->monitoring_set = self->monitoring_set;
+    }
+    return payload;
+}
+
+DDS_Boolean DDS_XMLQos_initializeQosOnly(struct DDS_XMLQos *self, const char *tag, DDS_Boolean inherit)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_BOOLEAN_FALSE;
+    }
+    std::memset(self, 0, sizeof(*self));
+    self->inherit = inherit;
+    const int kind = tag != nullptr ? DDS_XMLQos_kind_of_tag(tag) : -1;
+    if (kind < 0) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_FAILURE_ss, "initialize cache object of type=",
+                         tag != nullptr ? tag : "");
+        return DDS_BOOLEAN_FALSE;
+    }
+    self->qos_kind = static_cast<DDS_XMLQosKind>(kind);
+    DDS_XMLQosPayload_initialize(&self->qos);
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_XMLQos_copyQosOnly(struct DDS_XMLQos *self, const struct DDS_XMLQos *source, DDS_Boolean)
+{
+    if (self == nullptr || source == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "source");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (self->qos_kind != source->qos_kind) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_XML_COPY_QOS_CHANGES_FAILURE_ss,
+                         DDS_XML_QOS_KIND_NAMES[source->qos_kind], DDS_XML_QOS_KIND_NAMES[self->qos_kind]);
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!DDS_XMLQosPayload_copy(&self->qos, &source->qos)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_COPY_FAILURE_s, "DDS_XMLQos");
+        return DDS_BOOLEAN_FALSE;
+    }
+    // The set flags travel with the payload: the factory's three and the participant's discovery
+    // ones.
+    self->entity_factory_set = source->entity_factory_set;
+    self->logging_set = source->logging_set;
+    self->monitoring_set = source->monitoring_set;
+    self->initial_peers_set = source->initial_peers_set;
+    self->multicast_receive_addresses_set = source->multicast_receive_addresses_set;
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_XMLQos_finalizeQosOnly(struct DDS_XMLQos *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    DDS_XMLQosPayload_finalize(&self->qos);
 }
 
 const char *DDS_XMLQos_get_topic_filter(struct DDS_XMLQos *self)

@@ -283,6 +283,23 @@ DDSCDllExport void DDS_XMLQos_on_end_tag(DDS_XMLObject *self, const char *tag, c
 /* The payload of an element of the given kind; NULL (with a message) for NULL or another kind. */
 DDSCDllExport const struct DDS_XMLQosPayload *DDS_XMLQos_get_dds_qos(struct DDS_XMLQos *self, DDS_XMLQosKind kind);
 DDSCDllExport const char *DDS_XMLQos_get_topic_filter(struct DDS_XMLQos *self);
+/* The payload of a participant_factory_qos element (NULL, with a message, for NULL or another
+ * kind) and, when flags is given, which of its factory policies the document set. */
+struct DDS_XMLParticipantFactoryQosSetFlags {
+    DDS_Boolean entity_factory_set;
+    DDS_Boolean logging_set;
+    DDS_Boolean monitoring_set;
+};
+DDSCDllExport const struct DDS_XMLQosPayload *DDS_XMLParticipantFactoryQos_get_dds_qos(
+        struct DDS_XMLQos *self, struct DDS_XMLParticipantFactoryQosSetFlags *flags);
+/* The scratch element of a resolution: initializeQosOnly clears self and makes it an element of
+ * the kind of tag (FALSE, with a message, for a tag of no kind) holding the default payload;
+ * copyQosOnly copies the payload and the set flags of an element of the same kind (FALSE, with a
+ * message, for another kind or a failed copy); finalizeQosOnly releases the payload. */
+DDSCDllExport DDS_Boolean DDS_XMLQos_initializeQosOnly(struct DDS_XMLQos *self, const char *tag, DDS_Boolean inherit);
+DDSCDllExport DDS_Boolean DDS_XMLQos_copyQosOnly(struct DDS_XMLQos *self, const struct DDS_XMLQos *source,
+                                                DDS_Boolean copy_back);
+DDSCDllExport void DDS_XMLQos_finalizeQosOnly(struct DDS_XMLQos *self);
 DDSCDllExport DDS_Boolean DDS_XMLQos_is_participant_qos(const char *tag);
 DDSCDllExport DDS_Boolean DDS_XMLQos_is_writer_qos(const char *tag);
 DDSCDllExport DDS_Boolean DDS_XMLQos_is_reader_qos(const char *tag);
@@ -380,6 +397,53 @@ DDS_XML_QOS_DECLARE_HANDLER(Monitoring)
 DDSCDllExport void DDS_XMLQos_onStartTransportBuiltinChild(struct DDS_XMLQos *self, const char *tag,
                                                            DDS_XMLContext *context);
 /* Replaces the bytes of target by those of an octet text; records nothing. */
+/* Handlers of records that several policies hold. Each takes the end tag of one child of the
+ * record into target and records its entries at the record's members relative to the current
+ * base offset: a caller whose record is not at the start of its policy moves base_offset onto the
+ * record for the call. The DDS_Long handlers give 1 when the tag was one of the record's values
+ * (stored, or refused with the context's error flag set) and 0 for any other tag, including the
+ * end of one of the record's durations; element_name is not used. */
+DDSCDllExport DDS_Long DDS_XMLQos_onAllocationSettingsElement(struct DDS_XMLQos *self,
+                                                              struct DDS_AllocationSettings_t *settings,
+                                                              const char *tag, const char *text,
+                                                              DDS_XMLContext *context);
+DDSCDllExport DDS_Long DDS_XMLQos_onEndRtpsReliableReaderProtocolElement(
+        struct DDS_XMLQos *self, struct DDS_RtpsReliableReaderProtocol_t *target, const char *tag, const char *text,
+        const char *element_name, DDS_XMLContext *context);
+DDSCDllExport DDS_Long DDS_XMLQos_onEndRtpsReliableWriterProtocolElement(
+        struct DDS_XMLQos *self, struct DDS_RtpsReliableWriterProtocol_t *target, const char *tag, const char *text,
+        const char *element_name, DDS_XMLContext *context);
+DDSCDllExport DDS_Long DDS_XMLQos_onEndWriterDataLifecycleElement(struct DDS_XMLQos *self,
+                                                                  struct DDS_WriterDataLifecycleQosPolicy *target,
+                                                                  const char *tag, const char *text,
+                                                                  DDS_XMLContext *context);
+DDSCDllExport DDS_Long DDS_XMLQos_onEndDataWriterShmemRefTransferModeSettingsElement(
+        struct DDS_XMLQos *self, struct DDS_DataWriterShmemRefTransferModeSettings *target, const char *tag,
+        const char *text, const char *element_name, DDS_XMLContext *context);
+/* One of the children mask, priority, stack_size, cpu_list, element (an item of cpu_list),
+ * cpu_rotation and num_uses of a thread-settings element into target; defaults gives the stack
+ * size that THREAD_STACK_SIZE_DEFAULT stands for. Another tag changes nothing. */
+DDSCDllExport DDS_Boolean DDS_XMLQos_onEndThreadSettingsElement(struct DDS_XMLQos *self,
+                                                                struct DDS_ThreadSettings_t *target,
+                                                                const struct DDS_ThreadSettings_t *defaults,
+                                                                const char *tag, const char *text,
+                                                                DDS_XMLContext *context);
+/* The text of a mask element into mask; FALSE, with the context's error flag set, for a word that
+ * names no thread kind. */
+DDSCDllExport DDS_Boolean DDS_XMLQos_onEndThreadSettingsKindMaskElement(struct DDS_XMLQos *self,
+                                                                        DDS_ThreadSettingsKindMask *mask,
+                                                                        const char *tag, const char *text,
+                                                                        DDS_XMLContext *context);
+/* Exactly count comma-separated numbers into count bytes (the low 8 bits of each); further pieces
+ * are ignored. FALSE, with the context's error flag set, for a text of 2048 characters or more,
+ * fewer pieces or a piece that is no number; the bytes read before stay. Records nothing. */
+DDSCDllExport DDS_Boolean DDS_XMLQos_onEndOctetArrayElement(struct DDS_XMLQos *self, DDS_Long count,
+                                                            unsigned char *bytes, const char *tag, const char *text,
+                                                            DDS_XMLContext *context);
+/* The name and value children of the property and data-tag lists: 1 when the tag was taken or is
+ * neither; 0 after a reported failure (a second name, a value without a name, a text too long). */
+DDSCDllExport DDS_Long DDS_XMLQos_parseNameOrValue(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                                   DDS_XMLContext *context);
 DDSCDllExport void DDS_XMLQos_onEndOctetSequenceElement(struct DDS_XMLQos *self, struct DDS_OctetSeq *target,
                                                         const char *tag, const char *text, DDS_XMLContext *context);
 /* Shared by handlers: the sec/nanosec children of a duration at the given location of the
@@ -410,8 +474,28 @@ DDSCDllExport struct DDS_XMLQos *DDS_XMLQosProfile_get_generic_dds_qos_filtered(
 
 /* Saving: what each element holds, as XML that reads back to the same QoS. Builtin libraries
  * and the elements made for inherited profiles are not written. */
+/* qos_library: the element object alone, named by its name attribute. NULL, with the context's
+ * error flag set, when it cannot be made. */
+DDSCDllExport DDS_XMLObject *DDS_XMLQosLibrary_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObject *parent,
+                                                  const char **attr, DDS_XMLContext *context);
+DDSCDllExport DDS_Boolean DDS_XMLQosLibrary_initialize(DDS_XMLObject *self, DDS_XMLExtensionClass *extension_class,
+                                                      DDS_XMLObject *parent, const char *name);
+DDSCDllExport void DDS_XMLQosLibrary_finalize(DDS_XMLObject *self);
+DDSCDllExport void DDS_XMLQosLibrary_delete(DDS_XMLObject *self);
+DDSCDllExport void DDS_XMLQosLibrary_on_start_tag(DDS_XMLObject *self, const char *tag, const char **attr,
+                                                  DDS_XMLContext *context);
+DDSCDllExport void DDS_XMLQosLibrary_on_end_tag(DDS_XMLObject *self, const char *tag, const char *text,
+                                                DDS_XMLContext *context);
 DDSCDllExport DDS_Boolean DDS_XMLQosLibrary_is_builtin_libraryI(const char *name);
 DDSCDllExport void DDS_XMLQosLibrary_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);
+/* TRUE when candidate is the profile itself (a profile may not be its own base). */
+DDSCDllExport DDS_Boolean DDS_XMLQosProfile_is_inheritance_loop(DDS_XMLObject *profile, DDS_XMLObject *candidate);
+/* The QoS element of tag (the canonical tag of a kind) that a profile with bases but no element
+ * of that kind gets: made from the ancestors' QoS for topic_name (or none) and added to the
+ * profile. NULL when the profile has no such ancestor or the element cannot be made. */
+DDSCDllExport struct DDS_XMLQos *DDS_XMLQosProfile_create_artificial_inherited_object(DDS_XMLObject *profile,
+                                                                                   const char *tag,
+                                                                                   const char *topic_name);
 DDSCDllExport void DDS_XMLQosProfile_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);
 DDSCDllExport void DDS_XMLQos_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);
 

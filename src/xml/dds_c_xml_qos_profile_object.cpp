@@ -61,10 +61,16 @@ bool isEndpointTag(const char *tag)
     return DDS_XMLQos_is_writer_qos(tag) || DDS_XMLQos_is_reader_qos(tag);
 }
 
+}  // namespace
+
 // The QoS element made for a profile that has bases but no element of the kind asked for.
-DDS_XMLQos *createArtificial(DDS_XMLObject *profile, DDS_XMLQosKind kind, const char *topicName)
+extern "C" DDS_XMLQos *DDS_XMLQosProfile_create_artificial_inherited_object(DDS_XMLObject *profile, const char *tag,
+                                                                          const char *topicName)
 {
-    const char *tag = DDS_XML_QOS_KIND_NAMES[kind];
+    if (profile == nullptr || tag == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, DDS_LOG_BAD_PARAMETER_s, profile == nullptr ? "profile" : "tag");
+        return nullptr;
+    }
     DDS_XMLExtensionClass *profileClass = profile->extensionClass;
     auto *parser = static_cast<DDS_XMLParser *>(profileClass != nullptr ? profileClass->userData : nullptr);
     if (parser == nullptr) {
@@ -120,6 +126,13 @@ DDS_XMLQos *createArtificial(DDS_XMLObject *profile, DDS_XMLQosKind kind, const 
     return created;
 }
 
+extern "C" DDS_Boolean DDS_XMLQosProfile_is_inheritance_loop(DDS_XMLObject *profile, DDS_XMLObject *candidate)
+{
+    return profile != nullptr && candidate == profile ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+namespace {
+
 DDS_XMLQos *genericFiltered(DDS_XMLObject *profile, DDS_XMLQosKind kind, const char *topicName, DDS_Boolean *failed,
                             int depth)
 {
@@ -161,7 +174,8 @@ DDS_XMLQos *genericFiltered(DDS_XMLObject *profile, DDS_XMLQosKind kind, const c
         return asQos(remembered);
     }
     if (asProfile(profile)->bases.count > 0) {
-        DDS_XMLQos *created = createArtificial(profile, kind, topicName);
+        DDS_XMLQos *created =
+                DDS_XMLQosProfile_create_artificial_inherited_object(profile, DDS_XML_QOS_KIND_NAMES[kind], topicName);
         *failed = created != nullptr ? DDS_BOOLEAN_FALSE : DDS_BOOLEAN_TRUE;
         return created;
     }

@@ -94,12 +94,12 @@ DDS_XMLObject *moduleNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, cons
 
 DDS_XMLObject *valueNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr, DDS_XMLContext *context);
 
-DDS_XMLObject *structNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr, DDS_XMLContext *context)
+}  // namespace
+
+extern "C" DDS_XMLObject *DDS_XMLStruct_newI(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr,
+                                             DDS_XMLContext *context)
 {
     const char *METHOD = "DDS_XMLStruct_newI";
-    if (VOXXMLHelper_getAttribute(attr, "baseType") != nullptr) {
-        return valueNew(cls, parent, attr, context);
-    }
     auto *self = allocate<DDS_XMLTypeCode>(context);
     if (self == nullptr) {
         return nullptr;
@@ -153,6 +153,18 @@ DDS_XMLObject *structNew(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, cons
     applySettings(self->type_code, flags, mask);
     return &self->base;
 }
+
+// A struct with a base type is made as a value type.
+extern "C" DDS_XMLObject *DDS_XMLStruct_new(DDS_XMLExtensionClass *cls, DDS_XMLObject *parent, const char **attr,
+                                            DDS_XMLContext *context)
+{
+    if (VOXXMLHelper_getAttribute(attr, "baseType") != nullptr) {
+        return valueNew(cls, parent, attr, context);
+    }
+    return DDS_XMLStruct_newI(cls, parent, attr, context);
+}
+
+namespace {
 
 void memberOnStart(DDS_XMLObject *object, const char *tag, const char **attr, DDS_XMLContext *context)
 {
@@ -1100,7 +1112,7 @@ DDS_Boolean DDS_XMLTypeElement_get_methods(const char *tag, DDS_XMLElementMethod
         return set(nothingOnStart, nothingOnEnd, moduleNew, plainDelete, DDS_XMLModule_save);
     }
     if (std::strcmp(tag, "struct") == 0) {
-        return set(memberOnStart, nothingOnEnd, structNew, deleteTypeCodeElement, DDS_XMLStruct_save);
+        return set(memberOnStart, nothingOnEnd, DDS_XMLStruct_new, deleteTypeCodeElement, DDS_XMLStruct_save);
     }
     if (std::strcmp(tag, "valuetype") == 0 || std::strcmp(tag, "sparse_valuetype") == 0) {
         return set(memberOnStart, nothingOnEnd, valueNew, deleteTypeCodeElement, DDS_XMLValueType_save);

@@ -1,5 +1,6 @@
-// Common part of the XML type elements: member processing, names in expressions, placeholders,
-// symbols and the types container with its resolution of forward references.
+// Common part of the XML type elements: member processing, names in expressions and the
+// placeholder of unresolved types. The symbols and the types container with its resolution of
+// forward references are in dds_c_xml_type_resolution.cpp.
 #include "xml/dds_c_xml_typecode.h"
 
 #include <strings.h>
@@ -60,13 +61,17 @@ void requiredAttribute(DDS_XMLContext *context, const char *name)
                         VOXXML_LOG_PARSER_REQUIRED_ATTRIBUTE_FAILURE_ds, ddsxml::lineOf(context), name);
 }
 
-void failedToParse(const char *method, const char *format, int line, const char *a, const char *b = nullptr)
+}  // namespace
+
+void ddsxml::failedToParse(const char *method, const char *format, int line, const char *a, const char *b)
 {
     if (DDSLog_enabled(VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_XML)) {
         DDSLog_exceptionTemplateFor(method, DDS_SUBMODULE_MASK_XML, VOX_LOG_FAILED_TO_PARSE_TEMPLATE, format, line, a,
                                     b);
     }
 }
+
+namespace {
 
 // The primitive TypeCode of a basic XML type name, or NULL.
 const DDS_TypeCode *primitiveOf(const char *type)
@@ -228,142 +233,6 @@ bool readBound(DDS_XMLTypeCode *self, const char *text, const char *attribute, D
         return false;
     }
     *bound = value.value.ll == -1 ? static_cast<DDS_UnsignedLong>(unbounded) : static_cast<DDS_UnsignedLong>(value.value.ll);
-    return true;
-}
-
-// Array dimensions: comma-separated expressions, blanks dropped.
-bool readDimensions(DDS_XMLTypeCode *self, DDS_UnsignedLongSeq *dimensions, const char *text, DDS_Long memberIndex,
-                    DDS_XMLContext *context)
-{
-    std::string work;
-    for (const char *c = text; *c != '\0'; ++c) {
-        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
-            work += *c;
-        }
-    }
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = work.find(',', start);
-        if (comma == std::string::npos) {
-            if (start < work.size()) {
-                pieces.push_back(work.substr(start));
-            }
-            break;
-        }
-        pieces.push_back(work.substr(start, comma - start));
-        start = comma + 1;
-    }
-    if (pieces.empty()) {
-        memberFailure(context, "at least one dimension is required");
-        return false;
-    }
-    if (!DDS_UnsignedLongSeq_ensure_length(dimensions, 0, static_cast<DDS_Long>(pieces.size()))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error settting maximum number of dimensions");
-        return false;
-    }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        DDS_ExpressionValue value;
-        std::memset(&value, 0, sizeof(value));
-        value.kind = DDS_TK_ULONGLONG;
-        const int rc = DDS_XMLObject_evaluate_expression(&self->base, &value, pieces[i].c_str(), 0,
-                                                         ddsxml::lineOf(context), context);
-        DDS_UnsignedLong dimension = 1;
-        if (rc == DDS_EXPRESSION_RESULT_UNRESOLVED) {
-            DDS_XMLSymbol *symbol = ddsxml::recordSymbol("DDS_XMLTypeCode_process_member", DDS_XML_SYMBOL_EXPRESSION,
-                                                         &self->base, pieces[i].c_str(), context);
-            if (symbol == nullptr) {
-                return false;
-            }
-            symbol->item_kind = DDS_XML_SYMBOL_ITEM_ARRAY_DIMENSION;
-            symbol->member_index = memberIndex;
-            symbol->dimension_index = static_cast<DDS_Long>(i);
-        } else if (rc != DDS_EXPRESSION_RESULT_OK) {
-            memberFailure(context, "error evaluating expression");
-            return false;
-        } else if (value.value.ull > 4294967295ULL || value.value.ull == 0) {
-            DDSLog_exceptionFor("DDS_XMLTypeCode_process_member", DDS_SUBMODULE_MASK_XML,
-                                VOXXML_LOG_PARSER_INVALID_ATTRIBUTE_UINT_VALUE_dussuu, ddsxml::lineOf(context),
-                                static_cast<unsigned>(value.value.ull), value.value.ull == 0 ? "small" : "large",
-                                "arrayDimensions", 1u, 4294967295u);
-            return false;
-        } else {
-            dimension = static_cast<DDS_UnsignedLong>(value.value.ull);
-        }
-        const DDS_Long length = DDS_UnsignedLongSeq_get_length(dimensions);
-        if (!DDS_UnsignedLongSeq_set_length(dimensions, length + 1)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error settting maximum number of dimensions");
-            return false;
-        }
-        *DDS_UnsignedLongSeq_get_reference(dimensions, length) = dimension;
-    }
-    return true;
-}
-
-// Default, min or max of a member: stored in annotations, of the member type's kind.
-bool readAnnotationValue(DDS_XMLTypeCode *self, const char **attr, DDS_TypeCodeAnnotations *annotations,
-                         const DDS_TypeCode *type, const char *attribute, bool optional, DDS_XMLContext *context)
-{
-    const char *METHOD = "DDS_XMLTypeCode_getAnnotationParameterValue";
-    const char *text = VOXXMLHelper_getAttribute(attr, attribute);
-    if (text == nullptr) {
-        return true;
-    }
-    const int line = ddsxml::lineOf(context);
-    const bool isDefault = std::strcmp(attribute, "default") == 0;
-    if (isDefault) {
-        if (!DDS_TypeCode_isDefaultAnnotationSupported(type)) {
-            failedToParse(METHOD, "Parse error at line %d: default annotation is not supported for this type\n%s%s",
-                          line, "", "");
-            return false;
-        }
-        if (optional && !ddsxml::tagIs(&self->base, "union")) {
-            failedToParse(METHOD,
-                          "Parse error at line %d: default annotation is not supported for optional members\n%s%s",
-                          line, "", "");
-            return false;
-        }
-    } else if (!DDS_TypeCode_isRangeAnnotationSupported(type)) {
-        failedToParse(METHOD, "Parse error at line %d: min/max annotation is not supported for this type\n%s%s", line,
-                      "", "");
-        return false;
-    }
-    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    const DDS_TCKind kind = DDS_TypeCode_kind(type, &ex);
-    if (ex != DDS_EXCEPTION_NONE) {
-        failedToParse(METHOD, "Parse error at line %d: error getting typecode kind\n%s%s", line, "", "");
-        return false;
-    }
-    DDS_ExpressionValue value;
-    std::memset(&value, 0, sizeof(value));
-    value.kind = DDS_TK_LONGLONG;
-    if (kind == DDS_TK_ENUM) {
-        DDS_Long ordinal = 0;
-        if (!DDS_TypeCode_findEnumValueByName(type, &ordinal, text)) {
-            failedToParse(METHOD, "Parse error at line %d: enumerator '%s' not found\n%s", line, text, "");
-            return false;
-        }
-        value.value.ll = ordinal;
-    } else if (kind != DDS_TK_STRING && kind != DDS_TK_WSTRING) {
-        if (!DDS_ExpressionValue_setPrimitiveDiscriminator(&value.kind, kind)) {
-            return false;
-        }
-        if (DDS_XMLObject_evaluate_expression(&self->base, &value, text, 1, line, context) !=
-            DDS_EXPRESSION_RESULT_OK) {
-            failedToParse(METHOD, "Parse error at line %d: error evaluating annotation expression\n%s%s", line, "",
-                          "");
-            return false;
-        }
-    }
-    DDS_AnnotationParameterValue *slot = isDefault                            ? &annotations->defaultValue
-                                         : std::strcmp(attribute, "min") == 0 ? &annotations->minValue
-                                                                              : &annotations->maxValue;
-    slot->kind = kind;
-    if (!DDS_ExpressionValue_toAnnotationParameterValue(&value, slot, text)) {
-        slot->kind = DDS_TK_NULL;
-        failedToParse(METHOD, "Parse error at line %d: error setting default string\n%s%s", line, "", "");
-        return false;
-    }
     return true;
 }
 
@@ -598,10 +467,14 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
         requiredAttribute(context, "type");
         return false;
     }
-    bool key = false;
-    if (!ddsxml::readBoolean(METHOD, attr, "key", false, &key, context)) {
+    // A bad key word is told by the context's error flag, which is clear here until it fails.
+    const int errorBefore = context->error;
+    context->error = 0;
+    const bool key = DDS_XMLTypeCode_get_key_attribute(self, attr, context) != DDS_BOOLEAN_FALSE;
+    if (context->error) {
         return false;
     }
+    context->error = errorBefore;
     bool optionalValue = false;
     bool requiredValue = false;
     const bool optionalGiven = VOXXMLHelper_getAttribute(attr, "optional") != nullptr;
@@ -668,7 +541,7 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
         self->explicit_ids[memberIndex] = explicitId ? 1 : 0;
     }
     const char *dimensionsText = VOXXMLHelper_getAttribute(attr, "arrayDimensions");
-    if (dimensionsText != nullptr && !readDimensions(self, &scratch.dimensions, dimensionsText, memberIndex, context)) {
+    if (dimensionsText != nullptr && !DDS_XMLTypeCode_get_array_dimensions_from_str(self, &scratch.dimensions, dimensionsText, memberIndex, context)) {
         memberFailure(context, "error processing array dimensions");
         return false;
     }
@@ -734,7 +607,7 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
             found = nullptr;
         } else {
             if (!DDS_XMLTypeCode_is_type_tag(found->tagName)) {
-                failedToParse(METHOD,
+                ddsxml::failedToParse(METHOD,
                               "Parse error at line %d: type '%s' is not a struct, enum, bitset, typedef, valuetype, "
                               "sparse_valuetype or union\n%s",
                               line, typeName, "");
@@ -743,7 +616,7 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
             if (found == owner && sequenceText == nullptr && !memberIsExternal(attr)) {
                 // Only a sequence or an external member can refer back to the type being defined:
                 // holding itself by value (directly or in an array) gives a type of no finite size.
-                failedToParse(METHOD, "Parse error at line %d: type '%s' holds itself by value\n%s", line, typeName,
+                ddsxml::failedToParse(METHOD, "Parse error at line %d: type '%s' holds itself by value\n%s", line, typeName,
                               "");
                 return false;
             }
@@ -846,14 +719,15 @@ bool processMember(DDS_XMLTypeCode *self, const char **attr, DDS_XMLContext *con
         }
         static const char *const VALUE_ATTRIBUTES[] = {"default", "min", "max"};
         for (const char *attribute : VALUE_ATTRIBUTES) {
-            if (!readAnnotationValue(self, attr, annotations, valueType, attribute, optional, context)) {
-                failedToParse(METHOD, "Parse error at line %d getting %s annotation value\n%s", line, attribute, "");
+            if (!DDS_XMLTypeCode_getAnnotationParameterValue(self, attr, context, annotations, valueType, attribute,
+                                                              optional ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE)) {
+                ddsxml::failedToParse(METHOD, "Parse error at line %d getting %s annotation value\n%s", line, attribute, "");
                 memberFailure(context, "error getting annotation parameter values");
                 return false;
             }
         }
         if (!annotationsConsistent(annotations, !optional)) {
-            failedToParse(METHOD,
+            ddsxml::failedToParse(METHOD,
                           "Parse error at line %d: annotation values are inconsistent. You must have min <= default "
                           "<= max. If min or max is specified and min > 0 or max < 0, you must specify the "
                           "default\n%s%s",
@@ -907,431 +781,24 @@ bool hasUnresolved(const DDS_TypeCode *tc, int depth)
     }
 }
 
-// ---- Resolution --------------------------------------------------------------------------------
-
-void unlinkSymbol(DDS_XMLSymbol *symbol)
-{
-    DDS_XMLSymbolList *list = symbol->list;
-    if (list == nullptr) {
-        return;
-    }
-    if (symbol->prev != nullptr) {
-        symbol->prev->next = symbol->next;
-    } else {
-        list->first = symbol->next;
-    }
-    if (symbol->next != nullptr) {
-        symbol->next->prev = symbol->prev;
-    } else {
-        list->last = symbol->prev;
-    }
-    --list->count;
-    symbol->list = nullptr;
-    symbol->next = nullptr;
-    symbol->prev = nullptr;
-}
-
-enum class Outcome { Resolved, Kept, Error };
-
-const char *const RESOLVE = "DDS_XMLTypes_on_end_tag";
-
-// The type slot a type symbol replaces: through sequences and arrays to their element type.
-DDS_TypeCode **typeSlot(DDS_TypeCode **slot)
-{
-    for (int i = 0; i < 2 && slot != nullptr && *slot != nullptr; ++i) {
-        const DDS_TCKind kind = DDS_TypeCode_kind(*slot, nullptr);
-        if (kind != DDS_TK_SEQUENCE && kind != DDS_TK_ARRAY) {
-            break;
-        }
-        if (i == 1 && kind != DDS_TK_SEQUENCE) {
-            break;
-        }
-        slot = DDS_TypeCode_content_type_reference(*slot, nullptr);
-    }
-    return slot;
-}
-
-void renumberMembers(DDS_XMLTypeCode *owner)
-{
-    DDS_TypeCode *tc = owner->type_code;
-    for (DDS_UnsignedLong i = 0; i < tc->_memberCount; ++i) {
-        DDS_TypeCodeMember &member = tc->_members[i];
-        if (static_cast<DDS_Long>(i) < owner->explicit_id_capacity && owner->explicit_ids[i]) {
-            owner->last_member_id = member._id;
-        } else {
-            member._id = ++owner->last_member_id;
-        }
-    }
-}
-
-Outcome resolveTypeSymbol(DDS_XMLSymbol *symbol, DDS_XMLContext *context)
-{
-    DDS_XMLObject *found = VOXXMLObject_lookUp(symbol->owner, symbol->text);
-    if (found == nullptr) {
-        symbol->report(symbol);
-        return Outcome::Error;
-    }
-    symbol->resolved = found;
-    if (DDS_XMLTypeCode_is_type_tag(found->tagName) &&
-        DDS_XMLTypeCode_has_unresolved_symbols(reinterpret_cast<DDS_XMLTypeCode *>(found))) {
-        return Outcome::Kept;
-    }
-    if (!symbol->validate(symbol)) {
-        return Outcome::Error;
-    }
-    if (symbol->kind == DDS_XML_SYMBOL_CONSTANT_TYPE) {
-        auto *constant = reinterpret_cast<DDS_XMLConst *>(symbol->owner);
-        if (constant->evaluable) {
-            const int rc = DDS_XMLObject_evaluate_expression(symbol->owner, &constant->value, constant->expression,
-                                                             1, symbol->line, context);
-            if (rc != DDS_EXPRESSION_RESULT_OK) {
-                DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s,
-                                    "error evaluating const expression");
-                return Outcome::Error;
-            }
-        }
-        return Outcome::Resolved;
-    }
-    auto *owner = reinterpret_cast<DDS_XMLTypeCode *>(symbol->owner);
-    auto *resolved = reinterpret_cast<DDS_XMLTypeCode *>(found);
-    if (!ddsxml::nestType(owner, found, symbol->line)) {
-        return Outcome::Error;
-    }
-    DDS_TypeCode *tc = owner->type_code;
-    DDS_TypeCode **slot = nullptr;
-    if (symbol->kind == DDS_XML_SYMBOL_DISCRIMINATOR_TYPE) {
-        slot = DDS_TypeCode_discriminator_type_reference(tc, nullptr);
-    } else if (symbol->kind == DDS_XML_SYMBOL_BASE_TYPE) {
-        slot = DDS_TypeCode_concrete_base_type_reference(tc, nullptr);
-    } else if (DDS_TypeCode_kind(tc, nullptr) == DDS_TK_ALIAS) {
-        slot = typeSlot(DDS_TypeCode_content_type_reference(tc, nullptr));
-        owner->last_member_id = resolved->last_member_id;
-    } else {
-        slot = typeSlot(DDS_TypeCode_member_type_reference(tc, static_cast<DDS_UnsignedLong>(symbol->member_index),
-                                                           nullptr));
-    }
-    if (slot == nullptr) {
-        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, "member type reference");
-        return Outcome::Error;
-    }
-    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    DDS_TypeCode *clone = DDS_TypeCodeFactory_clone_tc(owner->factory, resolved->type_code, &ex);
-    if (clone == nullptr) {
-        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATION_FAILURE_s, "typecode");
-        return Outcome::Error;
-    }
-    if (symbol->kind != DDS_XML_SYMBOL_DISCRIMINATOR_TYPE && *slot != nullptr &&
-        !DDS_TypeCodeFactory_is_builtin_typecodeI(*slot) && *slot != &g_unresolved) {
-        DDS_TypeCodeFactory_delete_tc(owner->factory, *slot, nullptr);
-    }
-    *slot = clone;
-    if (symbol->kind == DDS_XML_SYMBOL_BASE_TYPE) {
-        owner->last_member_id = resolved->last_member_id;
-        renumberMembers(owner);
-    }
-    return Outcome::Resolved;
-}
-
-Outcome resolveExpression(DDS_XMLSymbol *symbol, bool finalPass, DDS_XMLContext *context)
-{
-    if (ddsxml::tagIs(symbol->owner, "const")) {
-        auto *constant = reinterpret_cast<DDS_XMLConst *>(symbol->owner);
-        const int rc = DDS_XMLObject_evaluate_expression(symbol->owner, &constant->value, constant->expression,
-                                                         finalPass ? 1 : 0, symbol->line, context);
-        if (rc == DDS_EXPRESSION_RESULT_OK) {
-            constant->resolved = 1;
-            return Outcome::Resolved;
-        }
-        if (finalPass) {
-            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error evaluating const expression");
-            return Outcome::Error;
-        }
-        return Outcome::Kept;
-    }
-    auto *owner = reinterpret_cast<DDS_XMLTypeCode *>(symbol->owner);
-    DDS_TypeCode *tc = owner->type_code;
-    if (tc == nullptr) {
-        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, "member type");
-        return Outcome::Error;
-    }
-    const bool dimension = symbol->label_index < 0 && symbol->dimension_index >= 0;
-    DDS_ExpressionValue value;
-    std::memset(&value, 0, sizeof(value));
-    value.kind = dimension ? DDS_TK_ULONGLONG : DDS_TK_LONGLONG;
-    const int rc = DDS_XMLObject_evaluate_expression(symbol->owner, &value, symbol->text, finalPass ? 1 : 0,
-                                                     symbol->line, context);
-    if (rc != DDS_EXPRESSION_RESULT_OK) {
-        if (finalPass) {
-            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error evaluating const expression");
-            return Outcome::Error;
-        }
-        return Outcome::Kept;
-    }
-    if (symbol->label_index >= 0) {
-        if (value.value.ll > 2147483647LL || value.value.ll < -2147483648LL) {
-            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_INVALID_INT_VALUE_IN_EXPRESSION_ddsdd,
-                                symbol->line, static_cast<int>(value.value.ll),
-                                value.value.ll > 0 ? "large" : "small", -2147483647 - 1, 2147483647);
-            return Outcome::Error;
-        }
-        DDS_Long *label = DDS_TypeCode_member_label_reference(tc, static_cast<DDS_UnsignedLong>(symbol->member_index),
-                                                              static_cast<DDS_UnsignedLong>(symbol->label_index),
-                                                              nullptr);
-        if (label == nullptr) {
-            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, "type member label");
-            return Outcome::Error;
-        }
-        *label = static_cast<DDS_Long>(value.value.ll);
-        return Outcome::Resolved;
-    }
-    DDS_TypeCode *target = symbol->member_index < 0
-                                   ? DDS_TypeCode_content_type(tc, nullptr)
-                                   : DDS_TypeCode_member_type(tc, static_cast<DDS_UnsignedLong>(symbol->member_index),
-                                                              nullptr);
-    if (target == nullptr) {
-        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s,
-                            symbol->member_index < 0 ? "content type" : "member type");
-        return Outcome::Error;
-    }
-    if (dimension) {
-        if (value.value.ull > 4294967295ULL || value.value.ull == 0) {
-            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_INVALID_UINT_VALUE_IN_EXPRESSION_dusuu,
-                                symbol->line, static_cast<unsigned>(value.value.ull),
-                                value.value.ull == 0 ? "small" : "large", 1u, 4294967295u);
-            return Outcome::Error;
-        }
-        DDS_UnsignedLong *slot =
-                DDS_TypeCode_array_dimension_reference(target, static_cast<DDS_UnsignedLong>(symbol->dimension_index),
-                                                       nullptr);
-        if (slot == nullptr) {
-            DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s,
-                                "type array dimension reference");
-            return Outcome::Error;
-        }
-        *slot = static_cast<DDS_UnsignedLong>(value.value.ull);
-        return Outcome::Resolved;
-    }
-    if (DDS_TypeCode_kind(target, nullptr) == DDS_TK_ARRAY) {
-        target = DDS_TypeCode_content_type(target, nullptr);
-    }
-    if (target != nullptr && DDS_TypeCode_kind(target, nullptr) == DDS_TK_SEQUENCE &&
-        symbol->item_kind != DDS_XML_SYMBOL_ITEM_SEQUENCE_BOUND) {
-        target = DDS_TypeCode_content_type(target, nullptr);
-    }
-    DDS_UnsignedLong *length = target != nullptr ? DDS_TypeCode_length_reference(target, nullptr) : nullptr;
-    if (length == nullptr) {
-        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML, VOX_LOG_GET_FAILURE_s, "type length reference");
-        return Outcome::Error;
-    }
-    if (value.value.ll > 2147483647LL || (value.value.ll < 0 && value.value.ll != -1)) {
-        DDSLog_exceptionFor(RESOLVE, DDS_SUBMODULE_MASK_XML,
-                            VOXXML_LOG_PARSER_INVALID_INT_VALUE_IN_EXPRESSION_W_UNBOUNDED_ddsddd, symbol->line,
-                            static_cast<int>(value.value.ll), value.value.ll > 0 ? "large" : "small", 0, 2147483647,
-                            -1);
-        return Outcome::Error;
-    }
-    *length = value.value.ll == -1 ? static_cast<DDS_UnsignedLong>(
-                                             symbol->item_kind == DDS_XML_SYMBOL_ITEM_SEQUENCE_BOUND
-                                                     ? ddsxml::unboundedSequenceLength(symbol->owner)
-                                                     : ddsxml::unboundedStringLength(symbol->owner))
-                                   : static_cast<DDS_UnsignedLong>(value.value.ll);
-    return Outcome::Resolved;
-}
-
-// The typedefs that lie on a cycle of typedefs (each aliasing the next by name), among those the
-// symbols left start from. Each typedef has one aliased name, so one walk per start, stopping at
-// anything already walked, visits every typedef once.
-std::unordered_set<const DDS_XMLObject *> typedefsOnCycles(DDS_XMLSymbolList *list)
-{
-    enum class Mark { OnPath, Done };
-    std::unordered_map<const DDS_XMLObject *, Mark> marks;
-    std::unordered_set<const DDS_XMLObject *> onCycle;
-    std::vector<const DDS_XMLObject *> path;
-    for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr; symbol = symbol->next) {
-        if (symbol->kind != DDS_XML_SYMBOL_MEMBER_TYPE) {
-            continue;
-        }
-        path.clear();
-        DDS_XMLObject *current = symbol->owner;
-        while (current != nullptr && ddsxml::tagIs(current, "typedef") && marks.count(current) == 0) {
-            marks[current] = Mark::OnPath;
-            path.push_back(current);
-            const char *next = reinterpret_cast<DDS_XMLTypedef *>(current)->non_basic_type_name;
-            current = next != nullptr ? VOXXMLObject_lookUp(current, next) : nullptr;
-        }
-        const auto reached = current != nullptr ? marks.find(current) : marks.end();
-        if (reached != marks.end() && reached->second == Mark::OnPath) {
-            // The walk came back onto itself: from there on, the path is a cycle.
-            bool inCycle = false;
-            for (const DDS_XMLObject *walked : path) {
-                inCycle = inCycle || walked == current;
-                if (inCycle) {
-                    onCycle.insert(walked);
-                }
-            }
-        }
-        for (const DDS_XMLObject *walked : path) {
-            marks[walked] = Mark::Done;
-        }
-    }
-    return onCycle;
-}
-
-// The symbol's owner holds the named type by value: as its base, as its aliased type or in a
-// member that is neither external nor a sequence (arrays hold their elements by value).
-bool holdsByValue(const DDS_XMLSymbol *symbol)
-{
-    if (symbol->kind == DDS_XML_SYMBOL_BASE_TYPE) {
-        return true;
-    }
-    if (symbol->kind != DDS_XML_SYMBOL_MEMBER_TYPE || !DDS_XMLTypeCode_is_type_tag(symbol->owner->tagName)) {
-        return false;
-    }
-    DDS_TypeCode *tc = reinterpret_cast<DDS_XMLTypeCode *>(symbol->owner)->type_code;
-    if (tc == nullptr) {
-        return false;
-    }
-    const DDS_TypeCode *type = nullptr;
-    if (DDS_TypeCode_kind(tc, nullptr) == DDS_TK_ALIAS) {
-        if (tc->_isPointer) {
-            return false;
-        }
-        type = DDS_TypeCode_content_type(tc, nullptr);
-    } else {
-        if (symbol->member_index < 0 || static_cast<DDS_UnsignedLong>(symbol->member_index) >= tc->_memberCount) {
-            return false;
-        }
-        const DDS_TypeCodeMember &member = tc->_members[symbol->member_index];
-        if (member._isPointer) {
-            return false;
-        }
-        type = member._typeCode;
-    }
-    for (int i = 0; i < 2 && type != nullptr; ++i) {
-        const DDS_TCKind kind = DDS_TypeCode_kind(type, nullptr);
-        if (kind == DDS_TK_SEQUENCE) {
-            return false;
-        }
-        if (kind != DDS_TK_ARRAY) {
-            break;
-        }
-        type = DDS_TypeCode_content_type(type, nullptr);
-    }
-    return true;
-}
-
-// A symbol on a cycle of by-value holdings among the symbols left, or NULL. Each owner's by-value
-// symbols are the edges; an iterative depth-first walk visits each edge once.
-const DDS_XMLSymbol *heldByValueCycle(DDS_XMLSymbolList *list)
-{
-    std::unordered_map<const DDS_XMLObject *, std::vector<const DDS_XMLSymbol *>> edges;
-    for (const DDS_XMLSymbol *symbol = list->first; symbol != nullptr; symbol = symbol->next) {
-        if (holdsByValue(symbol)) {
-            edges[symbol->owner].push_back(symbol);
-        }
-    }
-    enum class Mark { Open, Done };
-    std::unordered_map<const DDS_XMLObject *, Mark> marks;
-    struct Frame {
-        const DDS_XMLObject *node;
-        std::size_t next;
-    };
-    for (const auto &start : edges) {
-        if (marks.count(start.first) != 0) {
-            continue;
-        }
-        std::vector<Frame> stack{{start.first, 0}};
-        marks[start.first] = Mark::Open;
-        while (!stack.empty()) {
-            Frame &frame = stack.back();
-            const auto found = edges.find(frame.node);
-            if (found == edges.end() || frame.next >= found->second.size()) {
-                marks[frame.node] = Mark::Done;
-                stack.pop_back();
-                continue;
-            }
-            const DDS_XMLSymbol *symbol = found->second[frame.next++];
-            const DDS_XMLObject *target = symbol->resolved != nullptr ? symbol->resolved
-                                                                      : VOXXMLObject_lookUp(symbol->owner, symbol->text);
-            if (target == nullptr) {
-                continue;
-            }
-            const auto mark = marks.find(target);
-            if (mark == marks.end()) {
-                marks[target] = Mark::Open;
-                stack.push_back({target, 0});
-            } else if (mark->second == Mark::Open) {
-                return symbol;
-            }
-        }
-    }
-    return nullptr;
-}
-
-void resolveSymbols(DDS_XMLTypes *self, DDS_XMLContext *context)
-{
-    DDS_XMLSymbolList *list = &self->unresolved;
-    bool finalPass = false;
-    while (list->count > 0) {
-        bool progress = false;
-        for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr;) {
-            DDS_XMLSymbol *next = symbol->next;
-            const Outcome outcome = symbol->kind == DDS_XML_SYMBOL_EXPRESSION
-                                            ? resolveExpression(symbol, finalPass, context)
-                                            : resolveTypeSymbol(symbol, context);
-            if (outcome == Outcome::Error) {
-                context->error = 1;
-                DDS_XMLTypes_deleteUnresolvedSymbols(list);
-                return;
-            }
-            if (outcome == Outcome::Resolved) {
-                unlinkSymbol(symbol);
-                DDS_XMLSymbol_delete(symbol);
-                progress = true;
-            }
-            symbol = next;
-        }
-        if (finalPass) {
-            break;
-        }
-        finalPass = !progress;
-    }
-    // A typedef that only leads back to itself can never be given a type.
-    const std::unordered_set<const DDS_XMLObject *> cycles = typedefsOnCycles(list);
-    for (DDS_XMLSymbol *symbol = list->first; symbol != nullptr && !cycles.empty(); symbol = symbol->next) {
-        if (symbol->kind == DDS_XML_SYMBOL_MEMBER_TYPE && cycles.count(symbol->owner) != 0) {
-            failedToParse(RESOLVE, "Parse error at line %d: typedef '%s' is part of a cycle of typedefs\n%s",
-                          symbol->line, symbol->owner->name != nullptr ? symbol->owner->name : "", "");
-            context->error = 1;
-            DDS_XMLTypes_deleteUnresolvedSymbols(list);
-            return;
-        }
-    }
-    // What is left refers to types that keep placeholders: mutually recursive types, legal as long
-    // as the recursion goes through a sequence or an external member somewhere. A type that holds
-    // itself by value, through any number of others, has no finite size.
-    if (const DDS_XMLSymbol *culprit = heldByValueCycle(list)) {
-        failedToParse(RESOLVE, "Parse error at line %d: type '%s' holds itself by value (through its members or bases)\n%s",
-                      culprit->line, culprit->owner->name != nullptr ? culprit->owner->name : "", "");
-        context->error = 1;
-        DDS_XMLTypes_deleteUnresolvedSymbols(list);
-        return;
-    }
-}
+}  // namespace
 
 // The innermost container element (types or type_library) of element, or NULL.
-DDS_XMLObject *containerOf(DDS_XMLObject *element)
+DDS_XMLObject *ddsxml::containerOf(DDS_XMLObject *element)
 {
     for (DDS_XMLObject *walk = element; walk != nullptr; walk = walk->parent) {
         if (ddsxml::tagIs(walk, "types") || ddsxml::tagIs(walk, "type_library")) {
             return walk;
         }
         if (ddsxml::tagIs(walk, "dds")) {
-            return nullptr;
+            // Type elements outside any types element keep their lists in the root's holder.
+            return static_cast<DDS_XMLObject *>(DDS_XMLDds_getTypesObject(reinterpret_cast<DDS_XMLDds *>(walk)));
         }
     }
     return nullptr;
 }
+
+namespace {
 
 int evaluateExpression(DDS_XMLObject *element, DDS_ExpressionValue *value, const char *text, int report,
                        DDS_Long line, DDS_XMLContext *context);
@@ -1455,7 +922,7 @@ DDS_XMLSymbol *recordSymbol(const char *method, DDS_XMLSymbolKind kind, DDS_XMLO
             DDSLog_exceptionFor(method, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_PARSE_FAILURE_ds, lineOf(context),
                                 "error evaluating const expression");
         } else {
-            failedToParse(method, "Parse error at line %d: type '%s' not found\n%s", lineOf(context), text, "");
+            ddsxml::failedToParse(method, "Parse error at line %d: type '%s' not found\n%s", lineOf(context), text, "");
         }
         context->error = 1;
         return nullptr;
@@ -1581,6 +1048,155 @@ bool copyText(char **out, const char *text)
 
 extern "C" {
 
+// The key attribute of a member: absent is false; a word that is no boolean is reported, sets the
+// context's error flag and gives false.
+DDS_Boolean DDS_XMLTypeCode_get_key_attribute(DDS_XMLTypeCode *, const char **attr, DDS_XMLContext *context)
+{
+    bool key = false;
+    ddsxml::readBoolean("DDS_XMLTypeCode_get_key_attribute", attr, "key", false, &key, context);
+    return key ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+// Array dimensions: comma-separated expressions, blanks dropped.
+DDS_Boolean DDS_XMLTypeCode_get_array_dimensions_from_str(DDS_XMLTypeCode *self, DDS_UnsignedLongSeq *dimensions,
+                                                          const char *text, DDS_Long memberIndex,
+                                                          DDS_XMLContext *context)
+{
+    std::string work;
+    for (const char *c = text; *c != '\0'; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+            work += *c;
+        }
+    }
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = work.find(',', start);
+        if (comma == std::string::npos) {
+            if (start < work.size()) {
+                pieces.push_back(work.substr(start));
+            }
+            break;
+        }
+        pieces.push_back(work.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (pieces.empty()) {
+        memberFailure(context, "at least one dimension is required");
+        return false;
+    }
+    if (!DDS_UnsignedLongSeq_ensure_length(dimensions, 0, static_cast<DDS_Long>(pieces.size()))) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error settting maximum number of dimensions");
+        return false;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        DDS_ExpressionValue value;
+        std::memset(&value, 0, sizeof(value));
+        value.kind = DDS_TK_ULONGLONG;
+        const int rc = DDS_XMLObject_evaluate_expression(&self->base, &value, pieces[i].c_str(), 0,
+                                                         ddsxml::lineOf(context), context);
+        DDS_UnsignedLong dimension = 1;
+        if (rc == DDS_EXPRESSION_RESULT_UNRESOLVED) {
+            DDS_XMLSymbol *symbol = ddsxml::recordSymbol("DDS_XMLTypeCode_process_member", DDS_XML_SYMBOL_EXPRESSION,
+                                                         &self->base, pieces[i].c_str(), context);
+            if (symbol == nullptr) {
+                return false;
+            }
+            symbol->item_kind = DDS_XML_SYMBOL_ITEM_ARRAY_DIMENSION;
+            symbol->member_index = memberIndex;
+            symbol->dimension_index = static_cast<DDS_Long>(i);
+        } else if (rc != DDS_EXPRESSION_RESULT_OK) {
+            memberFailure(context, "error evaluating expression");
+            return false;
+        } else if (value.value.ull > 4294967295ULL || value.value.ull == 0) {
+            DDSLog_exceptionFor("DDS_XMLTypeCode_process_member", DDS_SUBMODULE_MASK_XML,
+                                VOXXML_LOG_PARSER_INVALID_ATTRIBUTE_UINT_VALUE_dussuu, ddsxml::lineOf(context),
+                                static_cast<unsigned>(value.value.ull), value.value.ull == 0 ? "small" : "large",
+                                "arrayDimensions", 1u, 4294967295u);
+            return false;
+        } else {
+            dimension = static_cast<DDS_UnsignedLong>(value.value.ull);
+        }
+        const DDS_Long length = DDS_UnsignedLongSeq_get_length(dimensions);
+        if (!DDS_UnsignedLongSeq_set_length(dimensions, length + 1)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_ANY_s, "error settting maximum number of dimensions");
+            return false;
+        }
+        *DDS_UnsignedLongSeq_get_reference(dimensions, length) = dimension;
+    }
+    return true;
+}
+
+// Default, min or max of a member: stored in annotations, of the member type's kind.
+DDS_Boolean DDS_XMLTypeCode_getAnnotationParameterValue(DDS_XMLTypeCode *self, const char **attr,
+                                                        DDS_XMLContext *context,
+                                                        DDS_TypeCodeAnnotations *annotations,
+                                                        const DDS_TypeCode *type, const char *attribute,
+                                                        DDS_Boolean optional)
+{
+    const char *METHOD = "DDS_XMLTypeCode_getAnnotationParameterValue";
+    const char *text = VOXXMLHelper_getAttribute(attr, attribute);
+    if (text == nullptr) {
+        return true;
+    }
+    const int line = ddsxml::lineOf(context);
+    const bool isDefault = std::strcmp(attribute, "default") == 0;
+    if (isDefault) {
+        if (!DDS_TypeCode_isDefaultAnnotationSupported(type)) {
+            ddsxml::failedToParse(METHOD, "Parse error at line %d: default annotation is not supported for this type\n%s%s",
+                          line, "", "");
+            return false;
+        }
+        if (optional && !ddsxml::tagIs(&self->base, "union")) {
+            ddsxml::failedToParse(METHOD,
+                          "Parse error at line %d: default annotation is not supported for optional members\n%s%s",
+                          line, "", "");
+            return false;
+        }
+    } else if (!DDS_TypeCode_isRangeAnnotationSupported(type)) {
+        ddsxml::failedToParse(METHOD, "Parse error at line %d: min/max annotation is not supported for this type\n%s%s", line,
+                      "", "");
+        return false;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TCKind kind = DDS_TypeCode_kind(type, &ex);
+    if (ex != DDS_EXCEPTION_NONE) {
+        ddsxml::failedToParse(METHOD, "Parse error at line %d: error getting typecode kind\n%s%s", line, "", "");
+        return false;
+    }
+    DDS_ExpressionValue value;
+    std::memset(&value, 0, sizeof(value));
+    value.kind = DDS_TK_LONGLONG;
+    if (kind == DDS_TK_ENUM) {
+        DDS_Long ordinal = 0;
+        if (!DDS_TypeCode_findEnumValueByName(type, &ordinal, text)) {
+            ddsxml::failedToParse(METHOD, "Parse error at line %d: enumerator '%s' not found\n%s", line, text, "");
+            return false;
+        }
+        value.value.ll = ordinal;
+    } else if (kind != DDS_TK_STRING && kind != DDS_TK_WSTRING) {
+        if (!DDS_ExpressionValue_setPrimitiveDiscriminator(&value.kind, kind)) {
+            return false;
+        }
+        if (DDS_XMLObject_evaluate_expression(&self->base, &value, text, 1, line, context) !=
+            DDS_EXPRESSION_RESULT_OK) {
+            ddsxml::failedToParse(METHOD, "Parse error at line %d: error evaluating annotation expression\n%s%s", line, "",
+                          "");
+            return false;
+        }
+    }
+    DDS_AnnotationParameterValue *slot = isDefault                            ? &annotations->defaultValue
+                                         : std::strcmp(attribute, "min") == 0 ? &annotations->minValue
+                                                                              : &annotations->maxValue;
+    slot->kind = kind;
+    if (!DDS_ExpressionValue_toAnnotationParameterValue(&value, slot, text)) {
+        slot->kind = DDS_TK_NULL;
+        ddsxml::failedToParse(METHOD, "Parse error at line %d: error setting default string\n%s%s", line, "", "");
+        return false;
+    }
+    return true;
+}
+
 DDS_TypeCode *VOX_UnresolvedType_get_typecode(void)
 {
     return &g_unresolved;
@@ -1674,7 +1290,7 @@ const char *DDS_XMLTypeCode_get_dds_typecode_name(DDS_XMLObject *self)
         return nullptr;
     }
     const char *name = self->fullyQualifiedName;
-    const DDS_XMLObject *container = containerOf(self->parent);
+    const DDS_XMLObject *container = ddsxml::containerOf(self->parent);
     if (container != nullptr && container->fullyQualifiedName != nullptr) {
         const std::size_t prefix = std::strlen(container->fullyQualifiedName);
         if (std::strncmp(name, container->fullyQualifiedName, prefix) == 0) {
@@ -1939,199 +1555,6 @@ int DDS_XMLEnum_get_enumerator_value_in_dom(DDS_Long *value, const char *name, D
         return DDS_EXPRESSION_RESULT_OK;
     }
     return DDS_EXPRESSION_RESULT_UNRESOLVED;
-}
-
-// ---- Symbol callbacks --------------------------------------------------------------------------
-
-DDS_Boolean DDS_XMLTypeCode_validateMemberTypeSymbol(DDS_XMLSymbol *symbol)
-{
-    if (symbol == nullptr || symbol->resolved == nullptr) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (!DDS_XMLTypeCode_is_type_tag(symbol->resolved->tagName)) {
-        failedToParse(__func__,
-                      "Parse error at line %d: type '%s' is not a struct, enum, bitset, typedef, valuetype, "
-                      "sparse_valuetype or union\n%s",
-                      symbol->line, symbol->text, "");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
-}
-
-DDS_Boolean DDS_XMLTypeCode_validateBaseTypeSymbol(DDS_XMLSymbol *symbol)
-{
-    if (symbol == nullptr || symbol->resolved == nullptr) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    const DDS_XMLObject *base = symbol->resolved;
-    if (ddsxml::tagIs(symbol->owner, "valuetype") && !ddsxml::tagIs(base, "valuetype") &&
-        !ddsxml::tagIs(base, "struct")) {
-        failedToParse(__func__, "Parse error at line %d: base type '%s' is not a valuetype\n%s", symbol->line,
-                      symbol->text, "");
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (ddsxml::tagIs(symbol->owner, "sparse_valuetype") && !ddsxml::tagIs(base, "sparse_valuetype")) {
-        failedToParse(__func__, "Parse error at line %d: base type '%s' is not a sparse_valuetype\n%s", symbol->line,
-                      symbol->text, "");
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (!DDS_XMLTypeCode_is_type_tag(base->tagName) || ddsxml::tagIs(base, "enum") || ddsxml::tagIs(base, "bitset") ||
-        ddsxml::tagIs(base, "typedef") || ddsxml::tagIs(base, "union")) {
-        failedToParse(__func__, "Parse error at line %d: base type '%s' is not a valuetype\n%s", symbol->line,
-                      symbol->text, "");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
-}
-
-DDS_Boolean DDS_XMLTypeCode_validateDiscriminatorTypeSymbol(DDS_XMLSymbol *symbol)
-{
-    if (symbol == nullptr || symbol->resolved == nullptr) {
-        return DDS_BOOLEAN_FALSE;
-    }
-    if (!ddsxml::tagIs(symbol->resolved, "typedef") && !ddsxml::tagIs(symbol->resolved, "enum")) {
-        failedToParse(__func__, "Parse error at line %d: type '%s' is not a valid discriminator type\n%s",
-                      symbol->line, symbol->text, "");
-        return DDS_BOOLEAN_FALSE;
-    }
-    return DDS_BOOLEAN_TRUE;
-}
-
-void DDS_XMLTypeCode_reportNotFoundTypeSymbol(DDS_XMLSymbol *symbol)
-{
-    if (symbol != nullptr) {
-        failedToParse(__func__, "Parse error at line %d: type '%s' not found\n%s", symbol->line, symbol->text, "");
-    }
-}
-
-DDS_XMLSymbol *DDS_XMLSymbol_new(DDS_XMLSymbolKind kind, DDS_XMLObject *owner, const char *text,
-                                 DDS_XMLSymbolValidateFunction validate, DDS_XMLSymbolReportFunction report,
-                                 DDS_XMLContext *context)
-{
-    DDS_XMLSymbol *self = nullptr;
-    if (!VOXOsapiHeap_allocateStructure(&self, DDS_XMLSymbol)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                         static_cast<int>(sizeof(DDS_XMLSymbol)));
-        if (context != nullptr) {
-            context->error = 1;
-        }
-        return nullptr;
-    }
-    self->kind = kind;
-    self->owner = owner;
-    self->validate = validate;
-    self->report = report;
-    self->line = ddsxml::lineOf(context);
-    self->member_index = -1;
-    self->dimension_index = -1;
-    self->label_index = -1;
-    if (!ddsxml::copyText(&self->text, text != nullptr ? text : "")) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
-                         static_cast<int>(text != nullptr ? std::strlen(text) : 0));
-        VOXOsapiHeap_freeStructure(self);
-        if (context != nullptr) {
-            context->error = 1;
-        }
-        return nullptr;
-    }
-    return self;
-}
-
-void DDS_XMLSymbol_delete(DDS_XMLSymbol *self)
-{
-    if (self == nullptr) {
-        return;
-    }
-    if (self->text != nullptr) {
-        VOXOsapiHeap_freeString(self->text);
-    }
-    VOXOsapiHeap_freeStructure(self);
-}
-
-// ---- Types container ---------------------------------------------------------------------------
-
-DDS_XMLSymbolList *DDS_XMLTypes_getUnresolvedSymbolsList(DDS_XMLObject *element)
-{
-    DDS_XMLObject *container = containerOf(element);
-    return container != nullptr ? &reinterpret_cast<DDS_XMLTypes *>(container)->unresolved : nullptr;
-}
-
-DDS_XMLEnumList *DDS_XMLTypes_getEnumList(DDS_XMLObject *element)
-{
-    DDS_XMLObject *container = containerOf(element);
-    return container != nullptr ? &reinterpret_cast<DDS_XMLTypes *>(container)->enums : nullptr;
-}
-
-void DDS_XMLTypes_deleteUnresolvedSymbols(DDS_XMLSymbolList *list)
-{
-    if (list == nullptr) {
-        return;
-    }
-    while (list->first != nullptr) {
-        DDS_XMLSymbol *symbol = list->first;
-        unlinkSymbol(symbol);
-        DDS_XMLSymbol_delete(symbol);
-    }
-}
-
-DDS_XMLObject *DDS_XMLTypes_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObject *parent, const char **attr,
-                                DDS_XMLContext *context)
-{
-    DDS_XMLTypes *self = nullptr;
-    if (!VOXOsapiHeap_allocateStructure(&self, DDS_XMLTypes)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                         static_cast<int>(sizeof(DDS_XMLTypes)));
-        context->error = 1;
-        return nullptr;
-    }
-    if (!DDS_XMLObject_initialize(&self->base, extension_class, parent, VOXXMLHelper_getAttribute(attr, "name"),
-                                  nullptr)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_INIT_FAILURE_s, "XML types object");
-        VOXOsapiHeap_freeStructure(self);
-        context->error = 1;
-        return nullptr;
-    }
-    return &self->base;
-}
-
-void DDS_XMLTypes_delete(DDS_XMLObject *object)
-{
-    if (object == nullptr) {
-        return;
-    }
-    auto *self = reinterpret_cast<DDS_XMLTypes *>(object);
-    DDS_XMLTypes_deleteUnresolvedSymbols(&self->unresolved);
-    // Enums still linked (their elements are freed with the tree) lose their list.
-    for (DDS_XMLEnum *e = self->enums.first; e != nullptr;) {
-        DDS_XMLEnum *next = e->next;
-        e->list = nullptr;
-        e->next = nullptr;
-        e->prev = nullptr;
-        e = next;
-    }
-    VOXXMLObject_finalize(&self->base);
-    VOXOsapiHeap_freeStructure(self);
-}
-
-void DDS_XMLTypes_on_start_tag(DDS_XMLObject *, const char *, const char **, DDS_XMLContext *)
-{
-}
-
-void DDS_XMLTypes_on_end_tag(DDS_XMLObject *object, const char *tag, const char *, DDS_XMLContext *context)
-{
-    if (object == nullptr || tag == nullptr || context == nullptr) {
-        return;
-    }
-    if (std::strcmp(tag, "types") != 0 && std::strcmp(tag, "type_library") != 0) {
-        return;
-    }
-    if (std::strcmp(tag, object->tagName) != 0) {
-        return;
-    }
-    auto *self = reinterpret_cast<DDS_XMLTypes *>(object);
-    if (self->unresolved.count > 0 && !context->error) {
-        resolveSymbols(self, context);
-    }
 }
 
 }  // extern "C"

@@ -179,6 +179,22 @@ DDSCDllExport const char *DDS_XMLTypeCode_get_dds_typecode_name(DDS_XMLObject *s
 DDSCDllExport DDS_Boolean DDS_XMLTypeCode_process_member(struct DDS_XMLTypeCode *self, const char **attr,
                                                         DDS_XMLContext *context);
 DDSCDllExport DDS_Boolean DDS_XMLTypeCode_has_unresolved_symbols(struct DDS_XMLTypeCode *self);
+/* Member attributes. The key attribute: absent FALSE; a bad word sets the context's error flag. */
+DDSCDllExport DDS_Boolean DDS_XMLTypeCode_get_key_attribute(struct DDS_XMLTypeCode *self, const char **attr,
+                                                           DDS_XMLContext *context);
+/* The comma-separated dimensions of an array member into dimensions; a dimension that names a
+ * constant not defined yet is 1 until the types container resolves it. */
+DDSCDllExport DDS_Boolean DDS_XMLTypeCode_get_array_dimensions_from_str(struct DDS_XMLTypeCode *self,
+                                                                      DDS_UnsignedLongSeq *dimensions,
+                                                                      const char *text, DDS_Long member_index,
+                                                                      DDS_XMLContext *context);
+/* The default, min or max attribute (attribute) of a member of type type into annotations;
+ * optional: the member is optional. An absent attribute succeeds with nothing set. */
+DDSCDllExport DDS_Boolean DDS_XMLTypeCode_getAnnotationParameterValue(struct DDS_XMLTypeCode *self,
+                                                                     const char **attr, DDS_XMLContext *context,
+                                                                     DDS_TypeCodeAnnotations *annotations,
+                                                                     const DDS_TypeCode *type,
+                                                                     const char *attribute, DDS_Boolean optional);
 DDSCDllExport DDS_Boolean DDS_TypeCode_has_unresolved_symbols(const DDS_TypeCode *tc);
 /* TRUE for the tags of the elements that own a TypeCode. */
 DDSCDllExport DDS_Boolean DDS_XMLTypeCode_is_type_tag(const char *tag);
@@ -205,6 +221,11 @@ DDSCDllExport void DDS_XMLTypes_deleteUnresolvedSymbols(struct DDS_XMLSymbolList
 DDSCDllExport DDS_XMLObject *DDS_XMLTypes_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObject *parent,
                                               const char **attr, DDS_XMLContext *context);
 DDSCDllExport void DDS_XMLTypes_delete(DDS_XMLObject *self);
+/* The holder of the symbol and enum lists of type elements outside any types element: not part of
+ * the element tree, owned by the root element. Zero-filled; NULL when it cannot be allocated. */
+DDSCDllExport struct DDS_XMLTypes *DDS_XMLTypes_newDetached(void);
+/* Deletes the holder's symbols and frees it. */
+DDSCDllExport void DDS_XMLTypes_deleteDetached(struct DDS_XMLTypes *self);
 DDSCDllExport void DDS_XMLTypes_on_start_tag(DDS_XMLObject *self, const char *tag, const char **attr,
                                              DDS_XMLContext *context);
 DDSCDllExport void DDS_XMLTypes_on_end_tag(DDS_XMLObject *self, const char *tag, const char *text,
@@ -237,6 +258,12 @@ DDSCDllExport void DDS_XMLTypeCode_saveTopLevelTag(const struct DDS_XMLTypeCode 
 DDSCDllExport void DDS_XMLTypeCode_save(const struct DDS_XMLTypeCode *self, struct VOXXMLSaveContext *dst);
 DDSCDllExport void DDS_XMLTypes_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);
 DDSCDllExport void DDS_XMLModule_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);
+/* The struct element: one with a baseType attribute is made as a value type (DDS_XMLStruct_new);
+ * DDS_XMLStruct_newI makes a plain struct. NULL, with the context's error flag set, on failure. */
+DDSCDllExport DDS_XMLObject *DDS_XMLStruct_new(DDS_XMLExtensionClass *extension_class, DDS_XMLObject *parent,
+                                              const char **attr, DDS_XMLContext *context);
+DDSCDllExport DDS_XMLObject *DDS_XMLStruct_newI(DDS_XMLExtensionClass *extension_class, DDS_XMLObject *parent,
+                                               const char **attr, DDS_XMLContext *context);
 DDSCDllExport void DDS_XMLStruct_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);
 DDSCDllExport void DDS_XMLValueType_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);
 DDSCDllExport void DDS_XMLUnion_save(const DDS_XMLObject *self, struct VOXXMLSaveContext *dst);

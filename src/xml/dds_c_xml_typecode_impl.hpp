@@ -20,6 +20,11 @@ inline bool tagIs(const DDS_XMLObject *object, const char *tag)
     return object != nullptr && object->tagName != nullptr && std::strcmp(object->tagName, tag) == 0;
 }
 
+// VOX_LOG_FAILED_TO_PARSE_TEMPLATE with the line and up to two texts, for method.
+void failedToParse(const char *method, const char *format, int line, const char *a, const char *b = nullptr);
+// The types container whose lists an element uses: the innermost types or type_library element
+// above it, else the root's holder of the types outside any container; NULL without a root.
+DDS_XMLObject *containerOf(DDS_XMLObject *element);
 // "Parse failure" with the current line when a document is being read.
 void parseFailure(const char *method, DDS_XMLContext *context, const char *text);
 // Reads a boolean attribute: absent gives fallback; a bad word logs "boolean expected", sets the

@@ -743,4 +743,19 @@ TEST(XmlExpressionTest, EvaluatesTheGrammarAndRefusesBadText)
     DDS_ExpressionEvaluator_delete(e);
 }
 
+// The root keeps the symbol and enum lists of type elements that have no types element above
+// them: the lists of an element directly below the root are the root's holder's.
+TEST_F(XmlTypesTest, RootHoldsTheListsOfTypesOutsideATypesElement)
+{
+    root_ = parse("<dds><qos_library name=\"L\"/></dds>");
+    ASSERT_NE(root_, nullptr);
+    auto *holder = static_cast<DDS_XMLTypes *>(DDS_XMLDds_getTypesObject(reinterpret_cast<DDS_XMLDds *>(root_)));
+    ASSERT_NE(holder, nullptr);
+    DDS_XMLObject *library = DDS_XMLObject_lookup(root_, "L");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(DDS_XMLTypes_getUnresolvedSymbolsList(library), &holder->unresolved);
+    EXPECT_EQ(DDS_XMLTypes_getEnumList(library), &holder->enums);
+    EXPECT_EQ(holder->unresolved.count, 0);
+}
+
 }  // namespace
