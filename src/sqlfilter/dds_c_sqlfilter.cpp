@@ -732,12 +732,8 @@ bool evaluateStream(DDS_SqlFilterProgram &program, struct VOXCdrStream *stream, 
         /* Only the sample information is read: nothing to deserialize. */
         return evaluateRecord(program, nullptr, info);
     }
-    if (program.image == nullptr || stream == nullptr) return false;
-    if (!program.image->deserialize(stream)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
-        return false;
-    }
-    return evaluateRecord(program, program.image->sample(), info);
+    const void *sample = DDS_SqlFilter_deserialize(&program, stream);
+    return sample != nullptr && evaluateRecord(program, sample, info);
 }
 
 /* The program over `length` octets that begin with the encapsulation header. */
@@ -1094,6 +1090,17 @@ DDS_Boolean DDS_SqlFilter_evaluate(
                                                                                            : DDS_BOOLEAN_FALSE;
     }
     return evaluateRecord(*program, sample, info) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+void *DDS_SqlFilter_deserialize(void *compile_data, struct VOXCdrStream *stream)
+{
+    auto *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
+    if (program == nullptr || program->image == nullptr || stream == nullptr) return nullptr;
+    if (!program->image->deserialize(stream)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
+        return nullptr;
+    }
+    return const_cast<void *>(static_cast<const void *>(program->image->sample()));
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnStream(

@@ -141,6 +141,11 @@ DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
 struct VOXCdrStream;
 DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluateOnStream(
         void *filter_data, void *compile_data, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info);
+/* Reads the serialized sample at the stream's position (its encapsulation set) into the program's
+ * own image and returns the image, laid out as the program reads it (valid until the next read);
+ * NULL for NULL arguments, a program without an image, or data that is not a sample of the type
+ * (logged). The stream is left as it was given. */
+DDSCDllExport void *DDS_SqlFilter_deserialize(void *compile_data, struct VOXCdrStream *stream);
 /* TRUE when the compiled expression reads only key members. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_query(void *filter_data, void *compile_data);
 /* TRUE when the expression compares only one GUID meta field (writer-side optimization). */
