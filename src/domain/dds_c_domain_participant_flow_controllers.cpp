@@ -10,6 +10,7 @@
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
+#include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "common/sequence_impl.hpp"
 #include "dave/writer/dave_flow_controller.h"
@@ -374,8 +375,7 @@ DDS_Boolean DDS_FlowControllerProperty_is_consistentI(const DDS_FlowControllerPr
 /* The core flow controller of the participant's flow controller of that name. */
 static DAVEFlowController *findCoreFlowController(DDS_DomainParticipant *participant, const char *name)
 {
-    return DDS_FlowController_get_presentation_flow_controllerI(
-            DDS_DomainParticipant_lookup_flowcontroller(participant, name));
+    return DDS_FlowController_get_presentation_flow_controllerI(DDS_FlowController_lookupI(participant, name));
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFlowControllers_initialize(DDS_DomainParticipantFlowControllers *self,
@@ -414,45 +414,114 @@ void DDS_DomainParticipantFlowControllers_finalize(DDS_DomainParticipantFlowCont
     std::memset(self, 0, sizeof(*self));
 }
 
-DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(DDS_DomainParticipant *self, const char *name,
-                                                                DDS_Boolean builtin,
-                                                                const DDS_FlowControllerProperty_t *property)
+DDS_FlowController *DDS_FlowController_createI(DDS_DomainParticipant *participant, const char *name,
+                                              DDS_Boolean builtin, const DDS_FlowControllerProperty_t *property)
 {
-    DDS_DomainParticipantFlowControllers *component = componentOf(self);
+    DDS_DomainParticipantFlowControllers *component = componentOf(participant);
     if (component == nullptr || name == nullptr || property == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, component == nullptr ? "self" : "name");
-        return nullptr;
-    }
-    DDS_FlowControllerProperty_t used = *property;
-    if (property == &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT) {
-        used = component->default_flowcontroller_property;
-    }
-    if (!builtin && !DDS_FlowControllerProperty_is_consistentI(&used, self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         component == nullptr ? "participant" : (name == nullptr ? "name" : "property"));
         return nullptr;
     }
     DAVEFlowControllerProperty core{};
-    if (DDS_FlowControllerProperty_to_presentation_qos(&used, &core) != DDS_RETCODE_OK) {
+    if (DDS_FlowControllerProperty_to_presentation_qos(property, &core) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "FlowController property");
         return nullptr;
     }
-    DDS_FlowController *facade = newFacade(component, used.is_vendor_specific);
+    DDS_FlowController *facade = newFacade(component, property->is_vendor_specific);
     if (facade == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "flow controller");
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "flow controller");
         return nullptr;
     }
     VOXReturnCode_t rc = VOX_RETCODE_OK;
-    const bool marked = builtin || used.is_vendor_specific;  // the library's own controllers
+    const bool marked = builtin || property->is_vendor_specific;  // the library's own controllers
     facade->core = DAVEFlowControllerRegistry_create(component->registry, name, marked ? VOX_TRUE : VOX_FALSE, &core,
                                                      &rc);
     if (facade->core == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s,
-                         rc == VOX_RETCODE_ALREADY_EXISTS ? "flow controller: name not unique" : "flow controller");
+                         rc == VOX_RETCODE_ALREADY_EXISTS ? "name not unique" : "pres flow controller");
         deleteFacade(facade);
         return nullptr;
     }
     DAVEFlowController_setUserObject(facade->core, facade);
     return facade;
+}
+
+DDS_ReturnCode_t DDS_FlowController_destroyI(DDS_FlowController *self)
+{
+    if (self == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    const VOXReturnCode_t rc = DAVEFlowControllerRegistry_destroy(self->component->registry, self->core);
+    if (rc != VOX_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "DAVEFlowController");
+        return toDds(rc);
+    }
+    deleteFacade(self);
+    return DDS_RETCODE_OK;
+}
+
+DDS_FlowController *DDS_FlowController_lookupI(DDS_DomainParticipant *participant, const char *name)
+{
+    DDS_DomainParticipantFlowControllers *component = componentOf(participant);
+    if (component == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    DAVEFlowController *core = DAVEFlowControllerRegistry_lookup(component->registry, name);
+    return core != nullptr ? facadeOf(core) : nullptr;
+}
+
+DDS_ReturnCode_t DDS_FlowController_getAllFlowControllersI(DDS_DomainParticipant *participant,
+                                                          DDS_FlowControllerSeq *flow_controllers)
+{
+    DDS_DomainParticipantFlowControllers *component = componentOf(participant);
+    if (component == nullptr || flow_controllers == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, component == nullptr ? "participant" : "flow_controllers");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    if (worker == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        return DDS_RETCODE_ERROR;
+    }
+    const dds::ActivityScope activity(dds::activityOf(participant), DDS_ACTIVITY_LOOKUP_FLOWCONTROLLER_s, "ALL");
+    if (!DDS_DomainParticipant_is_operation_legalI(participant, participant->entity._ea, DDS_BOOLEAN_FALSE, nullptr,
+                                                   worker, DDS_BOOLEAN_TRUE)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        return DDS_RETCODE_ILLEGAL_OPERATION;
+    }
+    const int32_t count = DAVEFlowControllerRegistry_list(component->registry, nullptr, 0);
+    std::vector<DAVEFlowController *> all(static_cast<std::size_t>(count));
+    const int32_t listed = std::min(count, DAVEFlowControllerRegistry_list(component->registry, all.data(), count));
+    /* An owning sequence grows to hold them all; a loaned one keeps those that fit. */
+    const bool owned = DDS_FlowControllerSeq_has_ownership(flow_controllers);
+    if (owned && DDS_FlowControllerSeq_get_maximum(flow_controllers) < listed &&
+        !DDS_FlowControllerSeq_set_maximum(flow_controllers, listed)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "sequence maximum");
+        return DDS_RETCODE_ERROR;
+    }
+    const int32_t fitting = std::min(listed, DDS_FlowControllerSeq_get_maximum(flow_controllers));
+    if (!DDS_FlowControllerSeq_set_length(flow_controllers, fitting)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "length");
+        return DDS_RETCODE_ERROR;
+    }
+    for (int32_t i = 0; i < fitting; ++i) {
+        DDS_FlowController *fc = facadeOf(all[static_cast<std::size_t>(i)]);
+        if (fc == nullptr) {
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "ddsFlowController conversion");
+            return DDS_RETCODE_ERROR;
+        }
+        *DDS_FlowControllerSeq_get_reference(flow_controllers, i) = fc;
+    }
+    if (fitting < listed) {
+        if (owned) {
+            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
+            return DDS_RETCODE_ERROR;
+        }
+        DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    return DDS_RETCODE_OK;
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_default_flowcontroller_property(DDS_DomainParticipant *self,
@@ -503,7 +572,19 @@ DDS_FlowController *DDS_DomainParticipant_create_flowcontroller(DDS_DomainPartic
         return nullptr;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "FlowController");
-    DDS_FlowController *fc = DDS_DomainParticipant_create_flowcontrollerI(self, name, DDS_BOOLEAN_FALSE, property);
+    DDS_DomainParticipantFlowControllers *component = componentOf(self);
+    if (component == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    const DDS_FlowControllerProperty_t &used =
+            property == &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT ? component->default_flowcontroller_property : *property;
+    DDS_FlowController *fc = nullptr;
+    if (!DDS_FlowControllerProperty_is_consistentI(&used, self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+    } else {
+        fc = DDS_FlowController_createI(self, name, DDS_BOOLEAN_FALSE, &used);
+    }
     if (fc == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "flow controller");
     }
@@ -522,13 +603,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_flowcontroller(DDS_DomainParticipa
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "fc (of another participant)");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    const VOXReturnCode_t rc = DAVEFlowControllerRegistry_destroy(component->registry, fc->core);
-    if (rc != VOX_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "flow controller");
-        return toDds(rc);
-    }
-    deleteFacade(fc);
-    return DDS_RETCODE_OK;
+    return DDS_FlowController_destroyI(fc);
 }
 
 DDS_FlowController *DDS_DomainParticipant_lookup_flowcontroller(DDS_DomainParticipant *self, const char *name)
@@ -538,12 +613,7 @@ DDS_FlowController *DDS_DomainParticipant_lookup_flowcontroller(DDS_DomainPartic
         return nullptr;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_FLOWCONTROLLER_s, name);
-    DDS_DomainParticipantFlowControllers *component = componentOf(self);
-    if (component == nullptr) {
-        return nullptr;
-    }
-    DAVEFlowController *core = DAVEFlowControllerRegistry_lookup(component->registry, name);
-    return core != nullptr ? facadeOf(core) : nullptr;
+    return DDS_FlowController_lookupI(self, name);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_flowcontrollers(DDS_DomainParticipant *self,
@@ -553,35 +623,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_flowcontrollers(DDS_DomainParticipant
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "flow_controllers");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_FLOWCONTROLLER_s, "ALL");
-    DDS_DomainParticipantFlowControllers *component = componentOf(self);
-    if (component == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    const int32_t count = DAVEFlowControllerRegistry_list(component->registry, nullptr, 0);
-    std::vector<DAVEFlowController *> all(static_cast<std::size_t>(count));
-    const int32_t listed = std::min(count, DAVEFlowControllerRegistry_list(component->registry, all.data(), count));
-    /* An owning sequence grows to hold them all; a loaned one keeps those that fit. */
-    const bool owned = DDS_FlowControllerSeq_has_ownership(flow_controllers);
-    if (owned && DDS_FlowControllerSeq_get_maximum(flow_controllers) < listed &&
-        !DDS_FlowControllerSeq_set_maximum(flow_controllers, listed)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "sequence maximum");
-        return DDS_RETCODE_ERROR;
-    }
-    const int32_t fitting = std::min(listed, DDS_FlowControllerSeq_get_maximum(flow_controllers));
-    if (!DDS_FlowControllerSeq_set_length(flow_controllers, fitting)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "length");
-        return DDS_RETCODE_ERROR;
-    }
-    for (int32_t i = 0; i < fitting; ++i) {
-        *DDS_FlowControllerSeq_get_reference(flow_controllers, i) = facadeOf(all[static_cast<std::size_t>(i)]);
-    }
-    if (fitting < listed) {
-        DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    return DDS_RETCODE_OK;
+    return DDS_FlowController_getAllFlowControllersI(self, flow_controllers);
 }
 
 int DDS_DomainParticipant_createBuiltinFlowControllersI(DDS_DomainParticipant *self)
@@ -591,7 +633,7 @@ int DDS_DomainParticipant_createBuiltinFlowControllersI(DDS_DomainParticipant *s
         property.token_bucket.tokens_leaked_per_period = b.leaked;
         property.token_bucket.period.sec = b.periodSec;
         property.token_bucket.period.nanosec = b.periodNanosec;
-        if (DDS_DomainParticipant_create_flowcontrollerI(self, *b.name, DDS_BOOLEAN_TRUE, &property) == nullptr) {
+        if (DDS_FlowController_createI(self, *b.name, DDS_BOOLEAN_TRUE, &property) == nullptr) {
             DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, *b.name);
             return 1;
         }

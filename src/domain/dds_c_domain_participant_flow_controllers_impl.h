@@ -41,9 +41,19 @@ DDSCDllExport int DDS_DomainParticipant_deleteBuiltinFlowControllersI(DDS_Domain
  * (or the whole participant property policy: other names are passed over). */
 DDSCDllExport int DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticipant *self,
                                                                const struct DDS_PropertyQosPolicy *properties);
-DDSCDllExport DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(
-        DDS_DomainParticipant *self, const char *name, DDS_Boolean builtin,
-        const struct DDS_FlowControllerProperty_t *property);
+/* A controller of the participant made from a property already resolved and checked (builtin:
+ * marked as the library's own); NULL (logged "name not unique" when the name is taken). */
+DDSCDllExport DDS_FlowController *DDS_FlowController_createI(DDS_DomainParticipant *participant, const char *name,
+                                                             DDS_Boolean builtin,
+                                                             const struct DDS_FlowControllerProperty_t *property);
+/* Deletes a controller (NULL: OK); the core's refusal, mapped. */
+DDSCDllExport DDS_ReturnCode_t DDS_FlowController_destroyI(DDS_FlowController *self);
+/* The participant's controller of that name, or NULL, without a message. */
+DDSCDllExport DDS_FlowController *DDS_FlowController_lookupI(DDS_DomainParticipant *participant, const char *name);
+/* Every controller of the participant into the sequence: an owning sequence grows; a loaned one
+ * keeps those that fit and gives OUT_OF_RESOURCES. */
+DDSCDllExport DDS_ReturnCode_t DDS_FlowController_getAllFlowControllersI(DDS_DomainParticipant *participant,
+                                                                         struct DDS_FlowControllerSeq *flow_controllers);
 
 /* The application's area behind a controller's record (the participant's flow-controller
  * user-object settings; NULL for size 0): assert marks it in use and returns it, get returns it

@@ -4,7 +4,9 @@
 #include "domain/dds_c_entity_hooks.hpp"
 #include "domain/dds_c_entity_monitoring.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/dds_activity.h"
 #include "common/dds_log.h"
@@ -333,12 +335,42 @@ DDS_ReturnCode_t DDS_Publisher_get_qos(DDS_Publisher *self, struct DDS_Publisher
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
-    DAVEPsGroupProperty property;
-    if (!DAVEPsGroup_getProperty(self->presentation_group, &property, worker)) {
+    // The core copies its settings, under its lock, into buffers of the QoS and of this call; the
+    // asynchronous-publishing settings are the group's own and read as they are.
+    DAVEPsGroupProperty current;
+    if (!DAVEPsGroup_getProperty(self->presentation_group, &current, worker)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "QoS");
         return DDS_RETCODE_ERROR;
     }
-    if (DDS_PublisherQos_from_group_propertyI(qos, &property) != DDS_RETCODE_OK) {
+    DAVEPsGroupProperty property;
+    const DDS_ReturnCode_t prepared = DDS_PublisherQos_setup_presentation_qosI(
+            qos, &property,
+            std::max<DDS_Long>(DDS_DomainParticipant_get_publisher_group_data_max_lengthI(participant),
+                               static_cast<DDS_Long>(current.groupData.length)));
+    if (prepared != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "prepare QoS");
+        return prepared;
+    }
+    // A concurrent change may lengthen the partition between the two reads: read again, a few times.
+    std::vector<char> partition;
+    bool got = false;
+    for (int attempt = 0; attempt < 4 && !got; ++attempt) {
+        partition.assign(static_cast<std::size_t>(std::max<int32_t>(current.partition.length, 0)) + 1 + 64, '\0');
+        property.partition.buffer = partition.data();
+        property.partition.maximum = static_cast<int32_t>(partition.size());
+        got = DAVEPsGroup_copyProperty(self->presentation_group, &property, worker) != VOX_FALSE;
+        if (!got && !DAVEPsGroup_getProperty(self->presentation_group, &current, worker)) {
+            break;
+        }
+    }
+    property.asynchronousPublisher = current.asynchronousPublisher;
+    const DDS_ReturnCode_t copied = got ? DDS_PublisherQos_from_group_propertyI(qos, &property) : DDS_RETCODE_ERROR;
+    DDS_PublisherQos_finalize_presentation_qosI(&property);
+    if (!got) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "QoS");
+        return DDS_RETCODE_ERROR;
+    }
+    if (copied != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "QoS");
         return DDS_RETCODE_ERROR;
     }

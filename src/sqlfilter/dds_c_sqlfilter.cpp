@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -31,10 +32,11 @@ const char *const DDS_STRINGMATCHFILTER_NAME = redevadi::filtername::kStringMatc
 const char *const DDS_PRIFILTER_NAME = redevadi::filtername::kPriority;
 
 const struct DDS_SqlFilterGeneratorQos DDS_SQLFILTER_QOS_DEFAULT = {
-    256, 32, 32, 16, 32, 16, 4, 16, 1, {0, 0, 0, 0, 0, 0, 0, 0}, 32768, DDS_BOOLEAN_FALSE, 0, 2,
+    256, 32, 32, 16, 32, 16, 4, 16, 1, {0, 0, 0, 0, 0, 0, 0, 0}, 32768, DDS_BOOLEAN_FALSE,
+    DDS_SqlFilter_symbol_lookup, DDS_SqlFilter_enum_lookup, DDS_SqlFilter_symbol_free, 0, 2,
     DDS_BOOLEAN_TRUE, 0, 0};
 const struct DDS_SqlFilterGeneratorQos DDS_SQLFILTER_QOS_MIN = {
-    8, 1, 2, 1, 0, 1, 0, 16, 1, {0, 0, 0, 0, 0, 0, 0, 0}, 32768, DDS_BOOLEAN_FALSE, 0, 2,
+    8, 1, 2, 1, 0, 1, 0, 16, 1, {0, 0, 0, 0, 0, 0, 0, 0}, 32768, DDS_BOOLEAN_FALSE, nullptr, nullptr, nullptr, 0, 2,
     DDS_BOOLEAN_TRUE, 0, 0};
 
 }  // extern "C"
@@ -730,12 +732,8 @@ bool evaluateStream(DDS_SqlFilterProgram &program, struct VOXCdrStream *stream, 
         /* Only the sample information is read: nothing to deserialize. */
         return evaluateRecord(program, nullptr, info);
     }
-    if (program.image == nullptr || stream == nullptr) return false;
-    if (!program.image->deserialize(stream)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
-        return false;
-    }
-    return evaluateRecord(program, program.image->sample(), info);
+    const void *sample = DDS_SqlFilter_deserialize(&program, stream);
+    return sample != nullptr && evaluateRecord(program, sample, info);
 }
 
 /* The program over `length` octets that begin with the encapsulation header. */
@@ -890,33 +888,47 @@ DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(DDS_Octet hash[16], DDS_
     if (!expressionBounded(expression)) {
         return DDS_BOOLEAN_FALSE;
     }
+    DDS_SqlFilterScanner scanner = nullptr;
+    if (DDS_SqlFilterlex_init(&scanner) != 0) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n", "Scanner.");
+        return DDS_BOOLEAN_FALSE;
+    }
+    /* The instance and its buffer go on every exit. */
+    const std::unique_ptr<DDS_SqlFilterScanInstance, int (*)(DDS_SqlFilterScanner)> owner(scanner,
+                                                                                         DDS_SqlFilterlex_destroy);
     try {
-        const std::string text(expression);
-        sf::Scanner scanner(text);
+        const std::size_t length = std::strlen(expression);
+        if (DDS_SqlFilter_scan_string(expression, scanner) == nullptr) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "%s\n",
+                                     "Scanner.");
+            return DDS_BOOLEAN_FALSE;
+        }
         std::vector<std::string> names;
+        DDS_SqlFilterTokenValue value{};
         /* Every token takes at least one character, and the end token ends the loop. */
-        for (std::size_t steps = 0; steps <= text.size() + 1; ++steps) {
-            sf::Lexeme lex = scanner.next();
-            if (lex.token == sf::Token::End) break;
-            if (lex.token == sf::Token::Error) {
+        for (std::size_t steps = 0; steps <= length + 1; ++steps) {
+            const int token = DDS_SqlFilterlex(&value, scanner);
+            if (token == DDS_SQLFILTER_TOKEN_END) break;
+            if (token == DDS_SQLFILTER_TOKEN_ERROR) {
                 DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                          "Filter expression %s.\n", expression);
                 return DDS_BOOLEAN_FALSE;
             }
-            if (lex.token != sf::Token::FieldNameStart) continue;
-            const sf::Lexeme end = scanner.next();
-            if (end.token != sf::Token::FieldNameEnd || end.position < lex.position) {
+            if (token != DDS_SQLFILTER_TOKEN_FIELDNAMESTART) continue;
+            const char *start = value.text;
+            if (DDS_SqlFilterlex(&value, scanner) != DDS_SQLFILTER_TOKEN_FIELDNAMEEND || value.text < start) {
                 DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_PARSE_TEMPLATE,
                                          "Filter expression %s.\n", expression);
                 return DDS_BOOLEAN_FALSE;
             }
+            const std::string text(start, static_cast<const char *>(value.text));
             /* The name without its bracketed indexes and blanks. */
             std::string name;
-            for (std::size_t i = lex.position; i < end.position; ++i) {
+            for (std::size_t i = 0; i < text.size(); ++i) {
                 const char c = text[i];
                 if (c == '[') {
                     const std::size_t close = text.find(']', i);
-                    if (close == std::string::npos || close >= end.position) {
+                    if (close == std::string::npos) {
                         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "%s\n",
                                                  "Filter expression missing closing bracket for an opened bracket.");
                         return DDS_BOOLEAN_FALSE;
@@ -971,6 +983,13 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
     if (!limitsValid(qos)) {
         logCompileError(-11);
         setError(error, -11, -1, "Invalid QoS");
+        return DDS_RETCODE_ERROR;
+    }
+    if (qos.symbol_lookup == nullptr || qos.enum_lookup == nullptr || qos.symbol_free == nullptr) {
+        const int code = qos.symbol_free == nullptr && qos.symbol_lookup != nullptr && qos.enum_lookup != nullptr
+                ? -10 : -9;
+        logCompileError(code);
+        setError(error, code, -1, DDS_SqlFilter_getRetcodeString(code));
         return DDS_RETCODE_ERROR;
     }
     const DDS_Long count = parameters == nullptr
@@ -1042,6 +1061,17 @@ DDS_ReturnCode_t DDS_SqlFilter_compile(
         const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
         const char * /*type_class_name*/, void * /*old_compile_data*/)
 {
+    return DDS_SqlFilter_compileWithOptimizationLevel(filter_data, compile_data, expression, parameters, type_code,
+                                                      nullptr, nullptr,
+                                                      DDS_SqlTypeSupport_legacy_impl_is_enabled() ? 0 : 2);
+}
+
+DDS_ReturnCode_t DDS_SqlFilter_compileWithOptimizationLevel(
+        void *filter_data, void **compile_data, const char *expression,
+        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
+        const char * /*type_class_name*/, void * /*old_compile_data*/, DDS_Long /*optimization_level*/)
+{
+    /* The compiler reads the user type as it is: every level gives the same program. */
     return DDS_SqlFilter_compileWithError(filter_data, compile_data, expression, parameters, type_code, nullptr);
 }
 
@@ -1060,6 +1090,17 @@ DDS_Boolean DDS_SqlFilter_evaluate(
                                                                                            : DDS_BOOLEAN_FALSE;
     }
     return evaluateRecord(*program, sample, info) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+void *DDS_SqlFilter_deserialize(void *compile_data, struct VOXCdrStream *stream)
+{
+    auto *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
+    if (program == nullptr || program->image == nullptr || stream == nullptr) return nullptr;
+    if (!program->image->deserialize(stream)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
+        return nullptr;
+    }
+    return const_cast<void *>(static_cast<const void *>(program->image->sample()));
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnStream(

@@ -503,9 +503,15 @@ bool Compiler::resolveField(std::size_t start, std::size_t end, bool nullFlag, S
         out = found->second;
         return true;
     }
-    if (!resolveFieldOnce(start, end, nullFlag, out)) {
+    DDS_SqlFilterDynamicType view{this};
+    DDS_SqlFilterSymbol *symbol = qos_.symbol_lookup(text_.data() + start, text_.data() + end, &view,
+                                                     nullFlag ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
+    if (symbol == nullptr) {
+        if (error_ == 0) fail(-15, start, "Invalid symbol");
         return false;
     }
+    out = symbol->symbol;
+    qos_.symbol_free(symbol);
     cache.emplace(std::move(name), out);
     return true;
 }
@@ -726,16 +732,16 @@ int Compiler::compare(Symbol left, Symbol right, int relation, bool special, std
             fail(-2, position, "Types not compatible");
             return false;
         }
-        DDS_Long ordinal = 0;
-        if (!DDS_TypeCode_findEnumValueByName(enumSide.type, &ordinal, stringSide.text.c_str())) {
+        DDS_SqlFilterSymbol enumSymbol{enumSide};
+        DDS_SqlFilterSymbol *value = qos_.enum_lookup(stringSide.text.data(),
+                                                      stringSide.text.data() + stringSide.text.size(), &enumSymbol);
+        if (value == nullptr) {
             fail(-14, position, "'%s' is not an enumerator", stringSide.text.c_str());
             return false;
         }
-        stringSide = Symbol();
-        stringSide.kind = DDS_TK_LONG;
+        stringSide = value->symbol;
+        qos_.symbol_free(value);
         stringSide.parameter = true;
-        stringSide.mode = kModeImmediate;
-        stringSide.value = static_cast<uint32_t>(ordinal);
         return true;
     };
     if (L == DDS_TK_ENUM && R == DDS_TK_STRING) {
@@ -1372,3 +1378,82 @@ DDS_SqlFilterProgram *Compiler::compile(const struct DDS_StringSeq *parameters)
 }
 
 }  // namespace redevadi::sqlfilter
+
+/* ---- Resolvers ---------------------------------------------------------------------------------- */
+
+extern "C" {
+
+DDS_SqlFilterSymbol *DDS_SqlFilter_symbol_lookup(const char *name_start, const char *name_end,
+                                                 DDS_SqlFilterDynamicType *type, DDS_Boolean null_flag)
+{
+    using redevadi::sqlfilter::Compiler;
+    if (name_start == nullptr || name_end == nullptr || type == nullptr || type->compiler == nullptr ||
+        name_end < name_start) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s,
+                         type == nullptr || type->compiler == nullptr ? "type" : "name");
+        return nullptr;
+    }
+    Compiler &compiler = *type->compiler;
+    const std::string &text = compiler.text();
+    /* The name is a field name of the expression being compiled. */
+    if (name_start < text.data() || name_end > text.data() + text.size()) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "name");
+        return nullptr;
+    }
+    auto *symbol = new (std::nothrow) DDS_SqlFilterSymbol();
+    if (symbol == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_TYPESUPPORT_ERROR_I_s, "out of memory");
+        return nullptr;
+    }
+    const auto start = static_cast<std::size_t>(name_start - text.data());
+    const auto end = static_cast<std::size_t>(name_end - text.data());
+    if (!compiler.resolveFieldOnce(start, end, null_flag != 0, symbol->symbol)) {
+        delete symbol;
+        return nullptr;
+    }
+    return symbol;
+}
+
+DDS_SqlFilterSymbol *DDS_SqlFilter_enum_lookup(const char *name_start, const char *name_end,
+                                               const DDS_SqlFilterSymbol *enum_symbol)
+{
+    if (name_start == nullptr || name_end == nullptr || enum_symbol == nullptr || name_end < name_start) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s,
+                         enum_symbol == nullptr ? "enum_symbol" : "name");
+        return nullptr;
+    }
+    const std::string name(name_start, name_end);
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TypeCode *type = enum_symbol->symbol.type;
+    DDS_TCKind kind = type != nullptr ? DDS_TypeCode_kind(type, &ex) : DDS_TK_NULL;
+    for (int i = 0; i < 64 && ex == DDS_EXCEPTION_NONE && kind == DDS_TK_ALIAS; ++i) {
+        type = DDS_TypeCode_content_type(type, &ex);
+        kind = DDS_TypeCode_kind(type, &ex);
+    }
+    if (ex != DDS_EXCEPTION_NONE || kind != DDS_TK_ENUM) {
+        const std::string message = "symbol starting with [" + name + "] is not an enum";
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_TYPESUPPORT_ERROR_s, message.c_str());
+        return nullptr;
+    }
+    DDS_Long ordinal = 0;
+    if (!DDS_TypeCode_findEnumValueByName(type, &ordinal, name.c_str())) {
+        return nullptr;
+    }
+    auto *symbol = new (std::nothrow) DDS_SqlFilterSymbol();
+    if (symbol == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_TYPESUPPORT_ERROR_I_s, "out of memory");
+        return nullptr;
+    }
+    symbol->symbol.kind = DDS_TK_LONG;
+    symbol->symbol.mode = redevadi::sqlfilter::kModeImmediate;
+    symbol->symbol.valid = true;
+    symbol->symbol.value = static_cast<uint32_t>(ordinal);
+    return symbol;
+}
+
+void DDS_SqlFilter_symbol_free(DDS_SqlFilterSymbol *symbol)
+{
+    delete symbol;
+}
+
+}  // extern "C"

@@ -1,8 +1,13 @@
 /* The SQL filter's scanner: tokens of the expression language, longest match first, earlier rule
  * on equal lengths, keywords in any case. */
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "sqlfilter/sqlfilter_impl.h"
 
@@ -458,3 +463,113 @@ Lexeme Scanner::next()
 }
 
 }  // namespace redevadi::sqlfilter
+
+/* ---- Scanner instances -----------------------------------------------------------------------
+ * The C form of the scanner: an instance scans the copy of a text made by scan_string and reports
+ * one token per call, its value in the caller's slot (text positions point into the copy). */
+
+struct DDS_SqlFilterScanBuffer {
+    std::string text;
+};
+
+struct DDS_SqlFilterScanInstance {
+    DDS_SqlFilterScanBuffer *current = nullptr;
+    std::unique_ptr<redevadi::sqlfilter::Scanner> scanner;
+    std::vector<DDS_SqlFilterScanBuffer *> buffers;
+};
+
+extern "C" {
+
+int DDS_SqlFilterlex_init(DDS_SqlFilterScanner *scanner)
+{
+    if (scanner == nullptr) {
+        errno = EINVAL;
+        return 1;
+    }
+    *scanner = new (std::nothrow) DDS_SqlFilterScanInstance();
+    if (*scanner == nullptr) {
+        errno = ENOMEM;
+        return 1;
+    }
+    return 0;
+}
+
+struct DDS_SqlFilterScanBuffer *DDS_SqlFilter_scan_string(const char *text, DDS_SqlFilterScanner scanner)
+{
+    if (text == nullptr || scanner == nullptr) {
+        return nullptr;
+    }
+    try {
+        auto buffer = std::make_unique<DDS_SqlFilterScanBuffer>();
+        buffer->text = text;
+        auto next = std::make_unique<redevadi::sqlfilter::Scanner>(buffer->text);
+        scanner->buffers.push_back(buffer.get());
+        scanner->scanner = std::move(next);
+        scanner->current = buffer.release();
+        return scanner->current;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+int DDS_SqlFilterlex(union DDS_SqlFilterTokenValue *value, DDS_SqlFilterScanner scanner)
+{
+    using redevadi::sqlfilter::Lexeme;
+    using redevadi::sqlfilter::Token;
+    if (value == nullptr || scanner == nullptr || scanner->scanner == nullptr) {
+        return -1;
+    }
+    const Lexeme lex = scanner->scanner->next();
+    char *base = scanner->current->text.data();
+    switch (lex.token) {
+    case Token::LongInteger: value->long_integer = lex.i64; break;
+    case Token::Integer:
+    case Token::Parameter: value->integer = lex.i32; break;
+    case Token::Float:
+    case Token::Double: value->real = lex.f64; break;
+    case Token::FieldNameStart:
+    case Token::FieldNameEnd:
+    case Token::StringStart:
+    case Token::StringEnd:
+    case Token::HexParam: value->text = base + lex.position; break;
+    case Token::Hex: value->text = const_cast<char *>("hex"); break;
+    default: break;
+    }
+    return static_cast<int>(lex.token);
+}
+
+void DDS_SqlFilter_delete_buffer(struct DDS_SqlFilterScanBuffer *buffer, DDS_SqlFilterScanner scanner)
+{
+    if (buffer == nullptr) {
+        return;
+    }
+    if (scanner != nullptr) {
+        auto &all = scanner->buffers;
+        all.erase(std::remove(all.begin(), all.end(), buffer), all.end());
+        if (scanner->current == buffer) {
+            scanner->scanner.reset();
+            scanner->current = nullptr;
+        }
+    }
+    delete buffer;
+}
+
+int DDS_SqlFilterlex_destroy(DDS_SqlFilterScanner scanner)
+{
+    if (scanner == nullptr) {
+        return 0;
+    }
+    scanner->scanner.reset();
+    for (DDS_SqlFilterScanBuffer *buffer : scanner->buffers) {
+        delete buffer;
+    }
+    delete scanner;
+    return 0;
+}
+
+}  // extern "C"
+
+static_assert(static_cast<int>(redevadi::sqlfilter::Token::HexParam) == DDS_SQLFILTER_TOKEN_HEXPARAM &&
+                      static_cast<int>(redevadi::sqlfilter::Token::FieldNameStart) == DDS_SQLFILTER_TOKEN_FIELDNAMESTART &&
+                      static_cast<int>(redevadi::sqlfilter::Token::Not) == DDS_SQLFILTER_TOKEN_NOT,
+              "the public token numbers are the scanner's");

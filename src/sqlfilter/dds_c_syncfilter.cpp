@@ -61,7 +61,9 @@ bool isListedSource(const DDS_Filter_SourceComponentSeq *components, const DDS_G
     return false;
 }
 
-DDS_SyncFilterCompiledData *compiledDataNew()
+}  // namespace
+
+extern "C" DDS_SyncFilterCompiledData *DDS_SyncFilterCompiledData_new(struct DDS_SyncFilter * /*filter*/)
 {
     auto *data = static_cast<DDS_SyncFilterCompiledData *>(VOXOsapiHeap_calloc(1, sizeof(DDS_SyncFilterCompiledData)));
     if (data == nullptr) {
@@ -78,15 +80,13 @@ DDS_SyncFilterCompiledData *compiledDataNew()
     return data;
 }
 
-void compiledDataDelete(DDS_SyncFilterCompiledData *data)
+extern "C" void DDS_SyncFilterCompiledData_delete(DDS_SyncFilterCompiledData *data)
 {
     if (data == nullptr) return;
     if (data->sql_compile_data != nullptr) DDS_SqlFilter_finalize(nullptr, data->sql_compile_data);
     if (data->replication_filter != nullptr) DDS_Filter_ReplicationFilterPluginSupport_destroy_data(data->replication_filter);
     VOXOsapiHeap_free(data);
 }
-
-}  // namespace
 
 extern "C" DDS_Boolean DDS_SyncFilter_initialize(struct DDS_SyncFilter *self, const struct DDS_SqlFilterGeneratorQos *sql_qos)
 {
@@ -113,7 +113,7 @@ extern "C" struct DDS_SyncFilter *DDS_SyncFilter_new(const struct DDS_SqlFilterG
 
 extern "C" void DDS_SyncFilter_finalize(struct DDS_SyncFilter *self, struct DDS_SyncFilterCompiledData *compiled_data)
 {
-    if (compiled_data != nullptr) compiledDataDelete(compiled_data);
+    if (compiled_data != nullptr) DDS_SyncFilterCompiledData_delete(compiled_data);
     if (self != nullptr) self->sql_generator_qos = DDS_SQLFILTER_QOS_DEFAULT;
 }
 
@@ -192,14 +192,14 @@ extern "C" DDS_ReturnCode_t DDS_SyncFilter_compile(
         return DDS_RETCODE_BAD_PARAMETER;
     }
     auto *self = static_cast<DDS_SyncFilter *>(filter_data);
-    DDS_SyncFilterCompiledData *data = compiledDataNew();
+    DDS_SyncFilterCompiledData *data = DDS_SyncFilterCompiledData_new(self);
     if (data == nullptr) {
         SYNC_LOG(VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE, "DDS_SyncFilterCompiledData object");
         return DDS_RETCODE_ERROR;
     }
     if (!DDS_SyncFilter_decodeReplicationFilter(data->replication_filter, expression)) {
         SYNC_LOG(VOX_LOG_FAILED_TO_PARSE_TEMPLATE, "expression into synchronization data");
-        compiledDataDelete(data);
+        DDS_SyncFilterCompiledData_delete(data);
         return DDS_RETCODE_ERROR;
     }
     const char *userFilter = data->replication_filter->user_filter;
@@ -213,7 +213,7 @@ extern "C" DDS_ReturnCode_t DDS_SyncFilter_compile(
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILURE_TEMPLATE,
                                  "cannot compile user SQL filter expression: %s\n", userFilter);
         data->sql_compile_data = nullptr;
-        compiledDataDelete(data);
+        DDS_SyncFilterCompiledData_delete(data);
         return rc;
     }
     *compile_data = data;
@@ -250,7 +250,7 @@ extern "C" DDS_Boolean DDS_SyncFilter_evaluateOnSerialized(
 
 extern "C" void DDS_SyncFilter_filterFinalize(void *, void *compile_data)
 {
-    compiledDataDelete(static_cast<DDS_SyncFilterCompiledData *>(compile_data));
+    DDS_SyncFilterCompiledData_delete(static_cast<DDS_SyncFilterCompiledData *>(compile_data));
 }
 
 extern "C" DDS_Boolean DDS_SyncFilter_query(void *, void *)

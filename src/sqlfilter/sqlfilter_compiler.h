@@ -83,7 +83,10 @@ public:
         __attribute__((format(printf, 4, 5)))
 #endif
         ;
+    /* Through the settings' field resolver (cached per name). */
     bool resolveField(std::size_t start, std::size_t end, bool nullFlag, Symbol &out);
+    /* The resolution itself, over the field between two offsets of the expression. */
+    bool resolveFieldOnce(std::size_t start, std::size_t end, bool nullFlag, Symbol &out);
     Symbol stringSymbol(std::size_t start, std::size_t end);
     bool hexSymbol(std::size_t start, std::size_t end, Symbol &out);
     bool parameterSymbol(int index, std::size_t position, Symbol &out);
@@ -107,7 +110,6 @@ private:
     Layout primitiveLayout(uint32_t kind) const;
     bool typeHasKey(const DDS_TypeCode *tc) const;
     bool lookupMember(const DDS_TypeCode *owner, const std::string &name, MemberHit &hit, int depth);
-    bool resolveFieldOnce(std::size_t start, std::size_t end, bool nullFlag, Symbol &out);
     bool parseParameters(const struct DDS_StringSeq *parameters);
     uint32_t addConstant(const void *bytes, std::size_t length, bool terminate);
     static Operand operandOf(const Symbol &s);
@@ -131,5 +133,13 @@ private:
 };
 
 }  // namespace redevadi::sqlfilter
+
+/* The public names of a symbol and of what fields resolve against. */
+struct DDS_SqlFilterSymbol {
+    redevadi::sqlfilter::Symbol symbol;
+};
+struct DDS_SqlFilterDynamicType {
+    redevadi::sqlfilter::Compiler *compiler;
+};
 
 #endif

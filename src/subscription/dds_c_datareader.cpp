@@ -288,43 +288,64 @@ DDS_Long DDS_DataReader_calculate_total_alignmentI(const struct DDS_UserObjectSe
 }
 
 /* The reader's object id: protocol.rtps_object_id as the object key (0: the participant picks
- * one) and the entity kind from the protocol policy and the topic's key: 0x04 / 0x07 for a user
- * reader, 0x44 / 0x47 vendor-specific, 0x3C / 0x3D isolated ("dds.data_reader.is_isolated").
- * Meta (builtin) readers keep the kind the participant gives them. */
-static DDS_UnsignedLong readerObjectId(DDS_TopicDescription *description, const DDS_DataReaderQos *qos)
+ * one) and the entity kind: the fixed ids of the monitoring topics' readers, else the requested kind, else 0x04 / 0x07 for a user reader and 0x44 / 0x47 vendor-specific.
+ * Meta (builtin) readers keep the kind the participant gives them. 0 when the topic's key kind
+ * cannot be read. */
+DDS_UnsignedLong DDS_DataReader_generateObjectId(DDS_Subscriber * /*subscriber*/, DDS_TopicDescription *topic_description,
+                                                 DDS_UnsignedLong requested_kind,
+                                                 const struct DDS_DataReaderProtocolQosPolicy *protocol)
 {
-    const DDS_UnsignedLong key = qos->protocol.rtps_object_id << 8;
-    if (qos->protocol.meta_entity) {
+    if (topic_description == nullptr || protocol == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, topic_description == nullptr ? "topic_description" : "protocol");
+        return 0;
+    }
+    const DDS_UnsignedLong key = protocol->rtps_object_id << 8;
+    if (protocol->meta_entity) {
         return key;
     }
     DDS_Long keyKind = 0;
-    if (DDS_TopicDescription_get_key_kind(description, &keyKind) != DDS_RETCODE_OK) {
+    if (DDS_TopicDescription_get_key_kind(topic_description, &keyKind) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "key kind");
-        return key;
+        return 0;
+    }
+    /* The monitoring topics' readers have fixed object ids. */
+    const DDS_UnsignedLong monitoring = DDS_Entity_generateExternalBuiltinObjectId(1, topic_description, requested_kind);
+    if (monitoring != 0) {
+        return monitoring;
     }
     if (keyKind < 0 || keyKind > 2) {
         DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "unknown key kind");
         return key;
     }
     const bool keyed = keyKind != 0;
-    const DDS_Property_t *property = DDS_PropertyQosPolicyHelper_lookup_property(
-            const_cast<DDS_PropertyQosPolicy *>(&qos->property), "dds.data_reader.is_isolated");
-    const char *isolated = property != nullptr ? property->value : nullptr;
-    const bool isIsolated = isolated != nullptr && (strcasecmp(isolated, "true") == 0 ||
-                                                    strcasecmp(isolated, "yes") == 0 || std::strcmp(isolated, "1") == 0);
-    /* The monitoring topics' readers have fixed object ids. */
-    const DDS_UnsignedLong monitoring =
-            DDS_Entity_generateExternalBuiltinObjectId(1, description, isIsolated && !keyed ? 0x3Cu : 0u);
-    if (monitoring != 0) {
-        return monitoring;
+    if (requested_kind != 0) {
+        return key | (requested_kind & 0xFFu);
     }
-    if (isIsolated) {
-        return key | (keyed ? 0x3Du : 0x3Cu);
-    }
-    if (qos->protocol.vendor_specific_entity) {
+    if (protocol->vendor_specific_entity) {
         return key | (keyed ? 0x47u : 0x44u);
     }
     return key | (keyed ? 0x07u : 0x04u);
+}
+
+/* The kind an isolated reader ("dds.data_reader.is_isolated" true, yes or 1) asks for: 0x3D keyed,
+ * 0x3C unkeyed; 0 for other readers. FALSE when the topic's key kind cannot be read. */
+static bool isolatedKind(DDS_TopicDescription *description, const DDS_DataReaderQos *qos, DDS_UnsignedLong *kind)
+{
+    *kind = 0;
+    const DDS_Property_t *property = DDS_PropertyQosPolicyHelper_lookup_property(
+            const_cast<DDS_PropertyQosPolicy *>(&qos->property), "dds.data_reader.is_isolated");
+    const char *isolated = property != nullptr ? property->value : nullptr;
+    if (isolated == nullptr || (strcasecmp(isolated, "true") != 0 && strcasecmp(isolated, "yes") != 0 &&
+                                std::strcmp(isolated, "1") != 0)) {
+        return true;
+    }
+    DDS_Long keyKind = 0;
+    if (DDS_TopicDescription_get_key_kind(description, &keyKind) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "key kind");
+        return false;
+    }
+    *kind = keyKind != 0 ? 0x3Du : 0x3Cu;
+    return true;
 }
 
 DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber *subscriber,
@@ -404,13 +425,24 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         coreQos.contentFilteredTopic = static_cast<const DAVEContentFilteredTopic *>(
                 DDS_TopicDescription_get_presentation_topicI(topic_description));
     }
+    DDS_UnsignedLong requestedKind = 0;
+    if (!isolatedKind(topic_description, ownQos, &requestedKind)) {
+        if (coreQos.contentFilter.finalize != nullptr) {
+            coreQos.contentFilter.finalize(coreQos.contentFilter.data);
+        }
+        detachType(typeSupport);
+        DDS_DataReaderQos_free_presentation_qosI(&coreQos);
+        DDS_DataReaderQos_finalize(ownQos);
+        VOXOsapiHeap_free(ownQos);
+        return nullptr;
+    }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t autoenable = 0;
     DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
     DAVEPsReader *core = DAVEParticipant_createLocalReaderWithObjectId(
             coreParticipant, &reason, &autoenable, subscriber->pres_subscriber,
             DDS_TopicDescription_get_name(wire), DDS_TopicDescription_get_type_name(wire),
-            readerObjectId(topic_description, ownQos), &coreQos, listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
+            DDS_DataReader_generateObjectId(subscriber, topic_description, requestedKind, &ownQos->protocol), &coreQos, listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
             listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0, worker);
     /* The core has copied what the conversion lent it. */
     DDS_DataReaderQos_free_presentation_qosI(&coreQos);
@@ -459,7 +491,7 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
     }
     if (filtered != nullptr && DDS_ContentFilteredTopic_associate_readerI(filtered, core, worker) != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, DDS_LOG_READER_ASSOCIATION_FAILURE);
-        DDS_DataReader_destroyI(self);
+        DDS_DataReader_deleteI(self);
         return nullptr;
     }
     DDS_TopicDescription_take_user_referenceI(topic_description);
@@ -514,7 +546,7 @@ DDS_ReturnCode_t DDS_DataReader_enableI(DDS_Entity *entity)
     return DDS_RETCODE_OK;
 }
 
-DDS_ReturnCode_t DDS_DataReader_destroyI(DDS_DataReader *self)
+DDS_ReturnCode_t DDS_DataReader_deleteI(DDS_DataReader *self)
 {
     if (self == nullptr) {
         return DDS_RETCODE_OK;
@@ -530,7 +562,7 @@ DDS_ReturnCode_t DDS_DataReader_destroyI(DDS_DataReader *self)
     if (!DAVEParticipant_destroyLocalReader(DDS_DomainParticipant_get_presentation_participantI(participant), &reason,
                                             self->subscriber->pres_subscriber, core, worker)) {
         self->destroying = DDS_BOOLEAN_FALSE;
-        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "DAVEPsReader");
+        DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "DAVELocalEndpoint");
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
     /* The record is gone; the samples that needed the type support too. The core reader's
@@ -579,6 +611,17 @@ void DDS_DataReader_refresh_status_conditionI(DDS_DataReader *self, ZIZOWorker *
     if (self != nullptr && self->subscriber != nullptr) {
         DAVEPsGroup_refreshStatusCondition(self->subscriber->pres_subscriber, worker);
     }
+}
+
+DDS_ReturnCode_t DDS_DataReader_get_data_protection_kindI(DDS_DataReader *self, DDS_Long *protection_kind)
+{
+    if (self == nullptr || protection_kind == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "protection_kind");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    /* The core reader keeps no endpoint security attributes (never valid): no protection. */
+    *protection_kind = 0;
+    return DDS_RETCODE_OK;
 }
 
 DDS_DataReader *DDS_DataReader_get_facadeI(DAVEPsReader *reader)

@@ -468,7 +468,7 @@ static DDS_ReturnCode_t deleteReaderUnhooked(DDS_Subscriber *self, DDS_DataReade
     const char *name = DDS_TopicDescription_get_name(reader->topic_description);
     const std::string topicName = name != nullptr ? name : "";
     const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
-            &reader->entity, [reader] { return DDS_DataReader_destroyI(reader); });
+            &reader->entity, [reader] { return DDS_DataReader_deleteI(reader); });
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "reader");
     } else {

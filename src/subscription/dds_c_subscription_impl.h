@@ -77,7 +77,7 @@ struct DDS_DataReaderImpl {
     /* Set (atomically) once the reader was found enabled, which it then stays: the reads, takes
      * and loan returns that find it set ask the core no more. */
     DDS_Boolean enabled_seen;
-    /* Set while DDS_DataReader_destroyI runs: the core frees the reader's samples after the
+    /* Set while DDS_DataReader_deleteI runs: the core frees the reader's samples after the
      * record's finalizer, so the type support they need is released by the destroy itself. */
     DDS_Boolean destroying;
     /* Topic queries made so far (the next one's counter is this plus one); advanced atomically. */
@@ -213,7 +213,15 @@ DDSCDllExport DDS_Long DDS_DataReader_calculate_total_sizeI(const struct DDS_Use
 DDSCDllExport DDS_Long DDS_DataReader_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings);
 /* Removes the reader from its subscriber and the core: PRECONDITION_NOT_MET with outstanding loans
  * or conditions. */
-DDSCDllExport DDS_ReturnCode_t DDS_DataReader_destroyI(DDS_DataReader *self);
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_deleteI(DDS_DataReader *self);
+/* The object id a new reader of the topic gets (see DDS_DataReader_createI); 0 on failure. */
+DDSCDllExport DDS_UnsignedLong DDS_DataReader_generateObjectId(DDS_Subscriber *subscriber,
+                                                               DDS_TopicDescription *topic_description,
+                                                               DDS_UnsignedLong requested_kind,
+                                                               const struct DDS_DataReaderProtocolQosPolicy *protocol);
+/* 0 (none), 1 (payload) or 2 (key) protection of the reader's data. */
+DDSCDllExport DDS_ReturnCode_t DDS_DataReader_get_data_protection_kindI(DDS_DataReader *self,
+                                                                        DDS_Long *protection_kind);
 /* Sets the reader's status condition to the statuses the core holds raised for it. */
 DDSCDllExport void DDS_DataReader_refresh_status_conditionI(DDS_DataReader *self, struct ZIZOWorker *worker);
 /* The reader's forwarding table, installed with the reader listener's mask: each slot finds the

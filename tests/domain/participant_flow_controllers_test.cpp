@@ -112,8 +112,10 @@ TEST_F(FlowControllers, DefaultPropertySentinelAndConsistency)
         log.clear();
         EXPECT_EQ(nullptr, DDS_DomainParticipant_create_flowcontroller(participant(), "bad", &bad));
         EXPECT_TRUE(log.contains("flow controller"));
-        // A second controller under a taken name.
+        // A second controller under a taken name, refused with the reason.
+        log.clear();
         EXPECT_EQ(nullptr, DDS_DomainParticipant_create_flowcontroller(participant(), "mine", &p));
+        EXPECT_TRUE(log.contains("name not unique")) << log.joined();
         // Another scheduling policy is refused; the controller keeps its own.
         DDS_FlowControllerProperty_t hpf = p;
         hpf.scheduling_policy = DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY;

@@ -2,6 +2,8 @@
 // and the compile errors with their codes and positions.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -220,7 +222,17 @@ TEST_F(SqlFilterTest, EntryPointArguments)
     DDS_SqlFilterGeneratorQos bad = DDS_SQLFILTER_QOS_DEFAULT;
     bad.initial_node_count = 7;
     EXPECT_EQ(DDS_RETCODE_ERROR, DDS_SqlFilter_compile(&bad, &program, "id = 1", nullptr, type_, nullptr, nullptr));
+    // The smallest limits come without resolvers: "Invalid lookup" until they are set.
     DDS_SqlFilterGeneratorQos min = DDS_SQLFILTER_QOS_MIN;
+    DDS_SqlFilterCompileError error{};
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_SqlFilter_compileWithError(&min, &program, "id = 1", nullptr, type_, &error));
+    EXPECT_EQ(-9, error.code);
+    EXPECT_TRUE(log.contains("Invalid lookup"));
+    min.symbol_lookup = DDS_SqlFilter_symbol_lookup;
+    min.enum_lookup = DDS_SqlFilter_enum_lookup;
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_SqlFilter_compileWithError(&min, &program, "id = 1", nullptr, type_, &error));
+    EXPECT_EQ(-10, error.code);
+    min.symbol_free = DDS_SqlFilter_symbol_free;
     EXPECT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(&min, &program, "id = 1", nullptr, type_, nullptr, nullptr));
     DDS_SqlFilter_finalize(nullptr, program);
     EXPECT_FALSE(DDS_SqlFilter_evaluate(nullptr, nullptr, nullptr, nullptr));
@@ -235,6 +247,152 @@ TEST_F(SqlFilterTest, EntryPointArguments)
     fill(s);
     EXPECT_TRUE(DDS_SQL_FILTER.evaluate(DDS_SQL_FILTER.filter_data, program, &s, nullptr));
     DDS_SQL_FILTER.finalize(DDS_SQL_FILTER.filter_data, program);
+}
+
+// Resolvers that count their calls and can refuse one field, delegating to the defaults.
+struct ResolverProbe {
+    static inline int fields = 0;
+    static inline int enumerators = 0;
+    static inline int freed = 0;
+    static inline std::string refused;
+    static inline bool enumOnField = false;  // the enumerator resolver on a non-enum field
+    static DDS_SqlFilterSymbol *field(const char *start, const char *end, DDS_SqlFilterDynamicType *type,
+                                      DDS_Boolean null_flag)
+    {
+        ++fields;
+        if (std::string(start, end) == refused) return nullptr;
+        DDS_SqlFilterSymbol *symbol = DDS_SqlFilter_symbol_lookup(start, end, type, null_flag);
+        if (symbol != nullptr && std::string(start, end) == "l") {
+            const char name[] = "RED";
+            enumOnField = DDS_SqlFilter_enum_lookup(name, name + 3, symbol) == nullptr;
+        }
+        return symbol;
+    }
+    static DDS_SqlFilterSymbol *enumerator(const char *start, const char *end, const DDS_SqlFilterSymbol *symbol)
+    {
+        ++enumerators;
+        return DDS_SqlFilter_enum_lookup(start, end, symbol);
+    }
+    static void release(DDS_SqlFilterSymbol *symbol)
+    {
+        ++freed;
+        DDS_SqlFilter_symbol_free(symbol);
+    }
+};
+
+TEST_F(SqlFilterTest, CompilationResolvesThroughTheSettingsResolvers)
+{
+    testsupport::LogCapture log;
+    DDS_SqlFilterGeneratorQos qos = DDS_SQLFILTER_QOS_DEFAULT;
+    qos.symbol_lookup = ResolverProbe::field;
+    qos.enum_lookup = ResolverProbe::enumerator;
+    qos.symbol_free = ResolverProbe::release;
+    Sample s;
+    fill(s);
+    void *program = nullptr;
+    // A field named twice is resolved once; the enumerator by its resolver; every symbol freed.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(&qos, &program, "l = 100 AND color = 'GREEN' AND l > 1", nullptr,
+                                                    type_, nullptr, nullptr));
+    EXPECT_TRUE(DDS_SqlFilter_evaluate(&qos, program, &s, nullptr));
+    DDS_SqlFilter_finalize(&qos, program);
+    EXPECT_EQ(2, ResolverProbe::fields);
+    EXPECT_EQ(1, ResolverProbe::enumerators);
+    EXPECT_EQ(3, ResolverProbe::freed);
+    EXPECT_TRUE(ResolverProbe::enumOnField);
+    EXPECT_TRUE(log.contains("symbol starting with [RED] is not an enum"));
+    // A name that is no enumerator, and a field the resolver refuses, fail the compilation.
+    DDS_SqlFilterCompileError error{};
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_SqlFilter_compileWithError(&qos, &program, "color = 'PINK'", nullptr, type_, &error));
+    EXPECT_EQ(-14, error.code);
+    ResolverProbe::refused = "id";
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_SqlFilter_compileWithError(&qos, &program, "id = 7", nullptr, type_, &error));
+    EXPECT_EQ(-15, error.code);
+    EXPECT_EQ(nullptr, program);
+    ResolverProbe::refused.clear();
+    // The resolvers refuse arguments they cannot use.
+    EXPECT_EQ(nullptr, DDS_SqlFilter_symbol_lookup("x", nullptr, nullptr, DDS_BOOLEAN_FALSE));
+    EXPECT_EQ(nullptr, DDS_SqlFilter_enum_lookup("x", nullptr, nullptr));
+    DDS_SqlFilter_symbol_free(nullptr);
+    // The entry point with an optimization level compiles as the plain one.
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compileWithOptimizationLevel(nullptr, &program, "id = 7", nullptr, type_,
+                                                                         nullptr, nullptr, 0));
+    EXPECT_TRUE(DDS_SqlFilter_evaluate(nullptr, program, &s, nullptr));
+    DDS_SqlFilter_finalize(nullptr, program);
+}
+
+// The scanner's tokens through its instance interface: keywords in any case and as name starts,
+// parameters, numbers, strings, names with indexes, hex literals and refused characters.
+TEST(SqlFilterScanner, TokensOfTheEdgeCases)
+{
+    struct ScanCase {
+        const char *text;
+        std::vector<int> tokens;  // up to and including 0 or -1
+    };
+    enum : int {
+        E = DDS_SQLFILTER_TOKEN_END, X = DDS_SQLFILTER_TOKEN_ERROR, FS = DDS_SQLFILTER_TOKEN_FIELDNAMESTART,
+        FE = DDS_SQLFILTER_TOKEN_FIELDNAMEEND, I = DDS_SQLFILTER_TOKEN_INTEGER, L = DDS_SQLFILTER_TOKEN_LONG_INTEGER,
+        F = DDS_SQLFILTER_TOKEN_FLOAT, P = DDS_SQLFILTER_TOKEN_PARAMETER, EQ = DDS_SQLFILTER_TOKEN_EQ,
+        SS = DDS_SQLFILTER_TOKEN_STRINGVALUESTART, SE = DDS_SQLFILTER_TOKEN_STRINGVALUEEND,
+        AND = DDS_SQLFILTER_TOKEN_AND, NUL = DDS_SQLFILTER_TOKEN_NULL, AMP = DDS_SQLFILTER_TOKEN_AMPERSAND,
+        HEX = DDS_SQLFILTER_TOKEN_HEX, LP = DDS_SQLFILTER_TOKEN_LPAREN, RP = DDS_SQLFILTER_TOKEN_RPAREN,
+        HP = DDS_SQLFILTER_TOKEN_HEXPARAM,
+    };
+    const ScanCase cases[] = {
+        {"and And AND", {AND, AND, AND, E}},
+        {"ANDx ORDER", {FS, FE, FS, FE, E}},
+        {"NULLx", {NUL, FS, FE, E}},
+        {"x=1", {FS, FE, EQ, I, E}},
+        {"x = 1;y", {FS, FE, EQ, I, X}},
+        {"%7 %42", {P, P, E}},
+        {"%100", {P, I, E}},
+        {"%", {X}},
+        {"5 5L 0x1FL 5.5 .5 1e3 5f", {I, L, L, F, F, F, F, E}},
+        {"'a\\'b'", {SS, SE, E}},
+        {"'open", {SS, E}},
+        {"a.b[3].c a[0x1F] a[ 2 ]", {FS, FE, FS, FE, FS, FE, E}},
+        {"&hex(01 02)", {AMP, HEX, LP, HP, RP, E}},
+        {"& hex(01)", {AMP, X}},
+    };
+    for (const ScanCase &c : cases) {
+        DDS_SqlFilterScanner scanner = nullptr;
+        ASSERT_EQ(0, DDS_SqlFilterlex_init(&scanner));
+        DDS_SqlFilterScanBuffer *buffer = DDS_SqlFilter_scan_string(c.text, scanner);
+        ASSERT_NE(nullptr, buffer);
+        std::vector<int> got;
+        DDS_SqlFilterTokenValue value{};
+        for (int i = 0; i < 32; ++i) {
+            got.push_back(DDS_SqlFilterlex(&value, scanner));
+            if (got.back() <= 0) break;
+        }
+        EXPECT_EQ(c.tokens, got) << c.text;
+        DDS_SqlFilter_delete_buffer(buffer, scanner);
+        EXPECT_EQ(0, DDS_SqlFilterlex_destroy(scanner));
+    }
+    // Values: the name and string positions, the 64-bit extremes, the parameter index.
+    DDS_SqlFilterScanner scanner = nullptr;
+    ASSERT_EQ(0, DDS_SqlFilterlex_init(&scanner));
+    ASSERT_NE(nullptr, DDS_SqlFilter_scan_string("@rrg.v = 'ab' -9223372036854775808L +5L %42", scanner));
+    DDS_SqlFilterTokenValue value{};
+    ASSERT_EQ(FS, DDS_SqlFilterlex(&value, scanner));
+    const char *start = value.text;
+    ASSERT_EQ(FE, DDS_SqlFilterlex(&value, scanner));
+    EXPECT_EQ("@rrg.v", std::string(start, static_cast<const char *>(value.text)));
+    ASSERT_EQ(EQ, DDS_SqlFilterlex(&value, scanner));
+    ASSERT_EQ(SS, DDS_SqlFilterlex(&value, scanner));
+    start = value.text;
+    ASSERT_EQ(SE, DDS_SqlFilterlex(&value, scanner));
+    EXPECT_EQ("ab", std::string(start, static_cast<const char *>(value.text)));
+    ASSERT_EQ(L, DDS_SqlFilterlex(&value, scanner));
+    EXPECT_EQ(INT64_MIN, value.long_integer);
+    ASSERT_EQ(L, DDS_SqlFilterlex(&value, scanner));
+    EXPECT_EQ(5, value.long_integer);
+    ASSERT_EQ(P, DDS_SqlFilterlex(&value, scanner));
+    EXPECT_EQ(42, value.integer);
+    EXPECT_EQ(E, DDS_SqlFilterlex(&value, scanner));
+    // The instance frees the buffer it still holds.
+    EXPECT_EQ(0, DDS_SqlFilterlex_destroy(scanner));
+    EXPECT_EQ(1, DDS_SqlFilterlex_init(nullptr));
+    EXPECT_EQ(EINVAL, errno);
 }
 
 TEST(FilterSampleInfoTest, DefaultCopyEquals)

@@ -71,6 +71,14 @@ DDSCDllExport DDS_ReturnCode_t DDS_PublisherQos_to_presentation_qos(struct DDS_P
                                                       struct DAVEPsGroupProperty *out);
 DDSCDllExport DDS_ReturnCode_t DDS_PublisherQos_from_presentation_qos(struct DDS_PublisherQos *self,
                                                         const struct DAVEPsGroupProperty *in);
+/* Prepares `out` for reading a group's settings into `self`: the QoS's own group data buffer, grown
+ * to group_data_max_length octets, is lent so that the core writes into it, and `out` gets name
+ * buffers of 256 characters. Release them with DDS_PublisherQos_finalize_presentation_qosI. */
+DDSCDllExport DDS_ReturnCode_t DDS_PublisherQos_setup_presentation_qosI(struct DDS_PublisherQos *self,
+                                                                        struct DAVEPsGroupProperty *out,
+                                                                        DDS_Long group_data_max_length);
+/* Frees the name buffers of `out`. */
+DDSCDllExport void DDS_PublisherQos_finalize_presentation_qosI(struct DAVEPsGroupProperty *out);
 
 DDS_EXTERN_C_END
 

@@ -155,6 +155,12 @@ struct DDS_SyncFilterCompiledData {
 };
 typedef struct DDS_SyncFilterCompiledData DDS_SyncFilterCompiledData;
 
+/* A compiled data of the filter object with an empty replication filter and no user filter; NULL
+ * (logged) when memory runs out. DDS_SyncFilterCompiledData_delete releases it (NULL: nothing). */
+struct DDS_SyncFilter;
+DDSCDllExport struct DDS_SyncFilterCompiledData *DDS_SyncFilterCompiledData_new(struct DDS_SyncFilter *filter);
+DDSCDllExport void DDS_SyncFilterCompiledData_delete(struct DDS_SyncFilterCompiledData *compiled_data);
+
 /* A new filter object whose user filters compile with `sql_qos` (NULL: DDS_SQLFILTER_QOS_DEFAULT);
  * NULL when memory runs out. */
 DDSCDllExport struct DDS_SyncFilter *DDS_SyncFilter_new(const struct DDS_SqlFilterGeneratorQos *sql_qos);

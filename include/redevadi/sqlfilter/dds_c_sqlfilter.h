@@ -15,8 +15,36 @@
 
 DDS_EXTERN_C_BEGIN
 
-/* Settings of the SQL filter class: the compiler's limits and the text settings copied into each
- * program. The filter data of its DDS_ContentFilter table. */
+/* A resolved field of an expression, or an enumerator's value (the compiler's own record). */
+struct DDS_SqlFilterSymbol;
+/* What the field names of one compilation resolve against: the filter sample of its type. */
+struct DDS_SqlFilterDynamicType;
+
+/* Field-name resolver: the field between name_start and name_end (a field name of the expression
+ * being compiled), compared with NULL when null_flag is TRUE; a new symbol or NULL (logged). */
+typedef struct DDS_SqlFilterSymbol *(*DDS_SqlFilterSymbolLookupFunction)(
+        const char *name_start, const char *name_end, struct DDS_SqlFilterDynamicType *type, DDS_Boolean null_flag);
+/* Enumerator resolver: the ordinal of the enumerator named between name_start and name_end among
+ * those of enum_symbol's type, as a new symbol, or NULL. */
+typedef struct DDS_SqlFilterSymbol *(*DDS_SqlFilterEnumLookupFunction)(
+        const char *name_start, const char *name_end, const struct DDS_SqlFilterSymbol *enum_symbol);
+/* Frees a symbol made by either resolver. */
+typedef void (*DDS_SqlFilterSymbolFreeFunction)(struct DDS_SqlFilterSymbol *symbol);
+
+/* The default resolvers. The field resolver checks the path against the type (members, array
+ * dimensions and bounds, sequence bounds, union members, comparison with NULL) and marks the
+ * members it reads; the enumerator resolver logs "is not an enum" for a symbol of another type
+ * and returns NULL without a message for a name that is no enumerator. */
+DDSCDllExport struct DDS_SqlFilterSymbol *DDS_SqlFilter_symbol_lookup(
+        const char *name_start, const char *name_end, struct DDS_SqlFilterDynamicType *type, DDS_Boolean null_flag);
+DDSCDllExport struct DDS_SqlFilterSymbol *DDS_SqlFilter_enum_lookup(
+        const char *name_start, const char *name_end, const struct DDS_SqlFilterSymbol *enum_symbol);
+DDSCDllExport void DDS_SqlFilter_symbol_free(struct DDS_SqlFilterSymbol *symbol);
+
+/* Settings of the SQL filter class: the compiler's limits, its resolvers and the text settings
+ * copied into each program. The filter data of its DDS_ContentFilter table. A record without a
+ * field or enumerator resolver fails every compilation with code -9 ("Invalid lookup"), one
+ * without symbol_free with -10 ("Invalid free"). */
 struct DDS_SqlFilterGeneratorQos {
     DDS_Long initial_node_count;        /* above 7 */
     DDS_Long node_count_increment;      /* above 0 */
@@ -33,6 +61,9 @@ struct DDS_SqlFilterGeneratorQos {
     DDS_UnsignedShort alignment[8];
     DDS_Long min_buffer_size;
     DDS_Boolean trim_to_size;
+    DDS_SqlFilterSymbolLookupFunction symbol_lookup;
+    DDS_SqlFilterEnumLookupFunction enum_lookup;
+    DDS_SqlFilterSymbolFreeFunction symbol_free;
     DDS_Long character_encoding_kind;
     DDS_Long unicode_normalization_kind;
     DDS_Boolean escaped_characters_supported; /* FALSE: a backslash in a pattern is plain text */
@@ -41,7 +72,9 @@ struct DDS_SqlFilterGeneratorQos {
 };
 typedef struct DDS_SqlFilterGeneratorQos DDS_SqlFilterGeneratorQos;
 
+/* The defaults, with the three resolvers above. */
 extern DDSCDllVariable const struct DDS_SqlFilterGeneratorQos DDS_SQLFILTER_QOS_DEFAULT;
+/* The smallest accepted limits, without resolvers (set them before compiling with it). */
 extern DDSCDllVariable const struct DDS_SqlFilterGeneratorQos DDS_SQLFILTER_QOS_MIN;
 
 /* Bounds of what a compilation takes: the expression's length in bytes, and the length of the
@@ -69,6 +102,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_SqlFilter_compile(
         void *filter_data, void **compile_data, const char *expression,
         const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
         const char *type_class_name, void *old_compile_data);
+/* The same with the optimization level of the filter sample's copy of the type (0 plain, 1
+ * optimized, 2 also flattening aliases): DDS_SqlFilter_compile uses 2, or 0 while the legacy
+ * implementation is enabled. The old compile data is not read. */
+DDSCDllExport DDS_ReturnCode_t DDS_SqlFilter_compileWithOptimizationLevel(
+        void *filter_data, void **compile_data, const char *expression,
+        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
+        const char *type_class_name, void *old_compile_data, DDS_Long optimization_level);
 /* The same, reporting the failure in *error when error is not NULL. */
 DDSCDllExport DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
         void *filter_data, void **compile_data, const char *expression,
@@ -101,6 +141,11 @@ DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
 struct VOXCdrStream;
 DDSCDllExport DDS_Boolean DDS_SqlFilter_evaluateOnStream(
         void *filter_data, void *compile_data, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info);
+/* Reads the serialized sample at the stream's position (its encapsulation set) into the program's
+ * own image and returns the image, laid out as the program reads it (valid until the next read);
+ * NULL for NULL arguments, a program without an image, or data that is not a sample of the type
+ * (logged). The stream is left as it was given. */
+DDSCDllExport void *DDS_SqlFilter_deserialize(void *compile_data, struct VOXCdrStream *stream);
 /* TRUE when the compiled expression reads only key members. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_query(void *filter_data, void *compile_data);
 /* TRUE when the expression compares only one GUID meta field (writer-side optimization). */
@@ -194,6 +239,68 @@ DDSCDllExport DDS_Boolean DDS_SqlTypeSupport_legacy_impl_initialization_is_enabl
 DDSCDllExport void DDS_SqlTypeSupport_disable_member_skip(void);
 DDSCDllExport void DDS_SqlTypeSupport_enable_member_skip(void);
 DDSCDllExport DDS_Boolean DDS_SqlTypeSupport_member_skip_is_disabled(void);
+
+/* ---- Scanner ----------------------------------------------------------------------------------
+ * The tokens of an expression, one per call: DDS_SqlFilterlex_init, DDS_SqlFilter_scan_string,
+ * DDS_SqlFilterlex until it returns 0 (end) or -1 (a character no rule takes),
+ * DDS_SqlFilter_delete_buffer, DDS_SqlFilterlex_destroy. Instances share nothing. */
+typedef struct DDS_SqlFilterScanInstance *DDS_SqlFilterScanner;
+struct DDS_SqlFilterScanBuffer;
+
+/* Token numbers DDS_SqlFilterlex returns, and what it leaves in the value slot. */
+enum DDS_SqlFilterToken {
+    DDS_SQLFILTER_TOKEN_END = 0,
+    DDS_SQLFILTER_TOKEN_LONG_INTEGER = 1, /* long_integer */
+    DDS_SQLFILTER_TOKEN_INTEGER = 2,      /* integer */
+    DDS_SQLFILTER_TOKEN_PARAMETER = 3,    /* integer: 0 to 99 */
+    DDS_SQLFILTER_TOKEN_FIELDNAMESTART = 4, /* text: the name's first character */
+    DDS_SQLFILTER_TOKEN_FIELDNAMEEND = 5,   /* text: the first character after the name */
+    DDS_SQLFILTER_TOKEN_FLOAT = 6,        /* real */
+    DDS_SQLFILTER_TOKEN_DOUBLE = 7,       /* never returned */
+    DDS_SQLFILTER_TOKEN_STRINGVALUESTART = 8, /* text: the first character after the quote */
+    DDS_SQLFILTER_TOKEN_STRINGVALUEEND = 9,   /* text: the closing quote */
+    DDS_SQLFILTER_TOKEN_TRUE = 10,
+    DDS_SQLFILTER_TOKEN_FALSE = 11,
+    DDS_SQLFILTER_TOKEN_NULL = 12,
+    DDS_SQLFILTER_TOKEN_LPAREN = 13,
+    DDS_SQLFILTER_TOKEN_RPAREN = 14,
+    DDS_SQLFILTER_TOKEN_EQ = 15,
+    DDS_SQLFILTER_TOKEN_GT = 16,
+    DDS_SQLFILTER_TOKEN_GE = 17,
+    DDS_SQLFILTER_TOKEN_LT = 18,
+    DDS_SQLFILTER_TOKEN_LE = 19,
+    DDS_SQLFILTER_TOKEN_NE = 20,
+    DDS_SQLFILTER_TOKEN_COLON = 21,
+    DDS_SQLFILTER_TOKEN_AMPERSAND = 22,
+    DDS_SQLFILTER_TOKEN_BETWEEN = 23,
+    DDS_SQLFILTER_TOKEN_LIKE = 24,
+    DDS_SQLFILTER_TOKEN_MATCH = 25,
+    DDS_SQLFILTER_TOKEN_OR = 26,
+    DDS_SQLFILTER_TOKEN_AND = 27,
+    DDS_SQLFILTER_TOKEN_NOT = 28,
+    DDS_SQLFILTER_TOKEN_HEX = 29,         /* text: "hex" */
+    DDS_SQLFILTER_TOKEN_HEXPARAM = 30,    /* text: the first hex digit (the digits run to the ")") */
+    DDS_SQLFILTER_TOKEN_ERROR = -1
+};
+
+/* A token's value. Text positions point into the scanner's copy of the text: a name or a string
+ * is the text between its start and end positions. */
+union DDS_SqlFilterTokenValue {
+    char *text;
+    DDS_Long integer;
+    DDS_LongLong long_integer;
+    DDS_Double real;
+};
+
+/* 0, or 1 with errno EINVAL for a NULL output and ENOMEM when memory runs out. */
+DDSCDllExport int DDS_SqlFilterlex_init(DDS_SqlFilterScanner *scanner);
+/* Scans a copy of text from its start; NULL for a NULL argument or when memory runs out. */
+DDSCDllExport struct DDS_SqlFilterScanBuffer *DDS_SqlFilter_scan_string(const char *text, DDS_SqlFilterScanner scanner);
+/* The next token (enum DDS_SqlFilterToken); -1 for NULL arguments or no text to scan. */
+DDSCDllExport int DDS_SqlFilterlex(union DDS_SqlFilterTokenValue *value, DDS_SqlFilterScanner scanner);
+DDSCDllExport void DDS_SqlFilter_delete_buffer(struct DDS_SqlFilterScanBuffer *buffer, DDS_SqlFilterScanner scanner);
+/* Frees the instance and every buffer it still has; 0. */
+DDSCDllExport int DDS_SqlFilterlex_destroy(DDS_SqlFilterScanner scanner);
 
 /* The SQL filter's table (all nine functions; filter data DDS_SQLFILTER_QOS_DEFAULT). */
 extern DDSCDllVariable const struct DDS_ContentFilter DDS_SQL_FILTER;
