@@ -821,12 +821,13 @@ char *heapText(const char *text)
 struct RemoteEndpoint {
     DAVEEndpointParameter p {};
     DISCBuiltinTopicPublicationData record {};
-    explicit RemoteEndpoint(const DDS_UnsignedLong *prefix, DDS_UnsignedLong entity, DDS_Long userData)
+    explicit RemoteEndpoint(const DDS_UnsignedLong *prefix, DDS_UnsignedLong entity, DDS_Long userData,
+                            const char *topic = "Square")
     {
         DAVEEndpointParameter_initialize(&p);
         p.participantGuid = DAVEGuid{{prefix[0], prefix[1], prefix[2], 0x1c1u}};
         p.guid = DAVEGuid{{prefix[0], prefix[1], prefix[2], entity}};
-        p.topicName = heapText("Square");
+        p.topicName = heapText(topic);
         p.typeName = heapText("ShapeType");
         heapOctets(p.userData, userData);
         record = {p.participantGuid, p.guid, &p};
@@ -905,6 +906,16 @@ TEST_F(SecureParticipants, RemoteDataBeyondTheResourceLimitsIsRefused)
                 EXPECT_TRUE(log.contains("unmatched user data max length")) << log.joined();
             }
         }
+        // A topic that is neither read nor write protected decides before the record is looked
+        // at: even an endpoint beyond the limits is accepted, without a conversion message.
+        RemoteEndpoint open(b.prefix, c.entity, c.limit + 1, "DCPSUnprotected");
+        testsupport::LogCapture log;
+        EXPECT_TRUE(c.writer ? DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataWriter(
+                                       a.core, a.remotePermissions, &open.record, a.worker) != 0
+                             : DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataReader(
+                                       a.core, a.remotePermissions, &open.record, a.worker) != 0)
+                << c.what;
+        EXPECT_FALSE(log.contains("unmatched user data max length")) << log.joined();
     }
     a.release();
     b.release();
