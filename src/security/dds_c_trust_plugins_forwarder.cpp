@@ -110,8 +110,7 @@ bool tokenIsEmpty(const DDS_TrustToken *token)
 DDS_ParticipantGenericMessage *takeMessage(const Target &t, DDS_Long kind, ZIZOWorker *worker)
 {
     return t.channel != nullptr
-                   ? DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(t.channel, kind, nullptr,
-                                                                                             worker)
+                   ? DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(t.channel, kind, worker)
                    : nullptr;
 }
 
