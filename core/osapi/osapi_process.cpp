@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -96,6 +97,49 @@ VOXDllExport uint32_t VOXOsapiProcess_getId(void)
 VOXDllExport void VOXOsapiProcess_resetId(void)
 {
     g_processId.store(0, std::memory_order_release);
+}
+
+VOXDllExport int VOXOsapiHost_getUniqueId(uint8_t uuid[16])
+{
+    char text[64] = {};
+    bool read = false;
+    if (FILE *file = std::fopen("/etc/machine-id", "re")) {
+        read = std::fgets(text, sizeof(text), file) != nullptr;
+        std::fclose(file);
+    }
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    uint8_t parsed[16] = {};
+    for (int i = 0; read && i < 16; ++i) {
+        const int high = digit(text[2 * i]);
+        const int low = high < 0 ? -1 : digit(text[2 * i + 1]);
+        if (low < 0) {
+            read = false;
+            break;
+        }
+        parsed[i] = static_cast<uint8_t>((high << 4) | low);
+    }
+    if (read) {
+        std::memcpy(uuid, parsed, sizeof(parsed));
+        return 0;
+    }
+    const uint32_t host = VOXOsapiHost_getId();
+    std::memset(uuid, 0, 16);
+    uuid[0] = static_cast<uint8_t>(host >> 24);
+    uuid[1] = static_cast<uint8_t>(host >> 16);
+    uuid[2] = static_cast<uint8_t>(host >> 8);
+    uuid[3] = static_cast<uint8_t>(host);
+    return -1;
 }
 
 VOXDllExport uint32_t VOXOsapiHost_getId(void)

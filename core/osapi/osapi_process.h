@@ -19,6 +19,10 @@ VOXDllExport uint32_t VOXOsapiHost_getId(void);
  * With no such interface the octets are the host id (big-endian) followed by four zeros, and the
  * result is -1; 0 when an interface gave them. */
 VOXDllExport int VOXOsapiHost_getHWAddress(uint8_t address[8]);
+/* The host's 16-octet unique id: the machine id of /etc/machine-id (32 hexadecimal digits). When
+ * it cannot be read the octets are the host id (big-endian) followed by twelve zeros, and the
+ * result is -1; 0 when the machine id gave them. */
+VOXDllExport int VOXOsapiHost_getUniqueId(uint8_t uuid[16]);
 /* Writes the host name (terminated, cut to size-1). 0 on success, -1 on failure. */
 VOXDllExport int VOXOsapiHost_getHostName(char *buffer, size_t size);
 

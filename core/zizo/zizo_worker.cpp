@@ -226,10 +226,20 @@ void destroyOwnedWorkerAtThreadExit(uint64_t factorySerial, ZIZOWorker *worker, 
         if (factory->serial != factorySerial) {
             continue;
         }
+        const ZIZOThreadExitWorkerDestructor destructor =
+                factory->threadExitDestructor.load(std::memory_order_acquire);
         bool unlinked = false;
+        bool alive = false;
         {
             std::lock_guard<std::mutex> lock(factory->mutex);
-            unlinked = isWorkerAlive(factory, worker, workerSerial) && unlinkWorkerLocked(factory, worker);
+            alive = isWorkerAlive(factory, worker, workerSerial);
+            unlinked = alive && destructor == nullptr && unlinkWorkerLocked(factory, worker);
+        }
+        if (alive && destructor != nullptr) {
+            /* Outside the factory's mutex (the destructor destroys through the factory), still
+             * under the registry lock. */
+            destructor(worker);
+            return;
         }
         /* Still under the registry lock, so the factory (and the areas the worker may hold)
          * cannot go away meanwhile. */
@@ -277,6 +287,7 @@ struct ZIZOWorkerFactory *ZIZOWorkerFactory_newWithProperty(
     factory->initialObjectsPerWorker = property->initialObjectsPerWorker;
     factory->maxObjectsPerWorker = property->maxObjectsPerWorker;
     factory->workerEpoch.store(0, std::memory_order_relaxed);
+    factory->threadExitDestructor.store(nullptr, std::memory_order_relaxed);
 
     std::lock_guard<std::mutex> registryLock(g_registryMutex);
     linkFirst(g_registry, factory);
@@ -375,6 +386,17 @@ struct ZIZOWorker *ZIZOWorkerFactory_createWorker(struct ZIZOWorkerFactory *self
     std::lock_guard<std::mutex> lock(self->mutex);
     linkFirst(self->workers, worker);
     return worker;
+}
+
+void ZIZOWorkerFactory_setThreadExitDestructor(struct ZIZOWorkerFactory *self,
+                                               ZIZOThreadExitWorkerDestructor destructor)
+{
+    if (self == nullptr) {
+        VOXLog_exceptionTemplate(ZIZOLog, ZIZO_SUBMODULE_MASK_WORKER, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "%s\n",
+                                 "worker factory");
+        return;
+    }
+    self->threadExitDestructor.store(destructor, std::memory_order_release);
 }
 
 int ZIZOWorkerFactory_destroyWorkerEx(struct ZIZOWorkerFactory *self, struct ZIZOWorker *worker,

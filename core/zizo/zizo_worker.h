@@ -80,6 +80,15 @@ VOXDllExport struct ZIZOWorker *ZIZOWorkerFactory_assertWorkerPerThread(struct Z
  * Non-zero on success (also when the thread had nothing). */
 VOXDllExport int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFactory *self);
 
+/* The destructor of the workers that threads own: when a thread ends, each live worker it owned
+ * of this factory is handed to `destructor` (the worker as its only argument) instead of being
+ * destroyed directly. The destructor runs on the ending thread while the factory cannot be deleted,
+ * and is expected to destroy the worker (ZIZOWorkerFactory_destroyWorkerEx). NULL restores the
+ * direct destruction. */
+typedef void (*ZIZOThreadExitWorkerDestructor)(void *worker);
+VOXDllExport void ZIZOWorkerFactory_setThreadExitDestructor(struct ZIZOWorkerFactory *self,
+                                                            ZIZOThreadExitWorkerDestructor destructor);
+
 /* Exclusive areas of the factory. NULL name: ZIZO_EXCLUSIVE_AREA_UNNAMED. NULL on failure. */
 VOXDllExport struct ZIZOExclusiveArea *ZIZOWorkerFactory_createExclusiveAreaEx(
         struct ZIZOWorkerFactory *self, int32_t level, const char *name);

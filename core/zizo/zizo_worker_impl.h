@@ -66,6 +66,9 @@ struct ZIZOWorkerFactory {
     /* Changes whenever a worker is destroyed: per-thread bindings checked at the current value
      * need no check against the worker list. */
     std::atomic<uint64_t> workerEpoch;
+    /* Run, when set, instead of the plain destruction for a worker that a thread owned when the
+     * thread ends (see ZIZOWorkerFactory_setThreadExitDestructor). */
+    std::atomic<ZIZOThreadExitWorkerDestructor> threadExitDestructor;
 };
 
 namespace zizo {

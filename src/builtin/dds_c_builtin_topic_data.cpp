@@ -20,6 +20,7 @@
 #include "common/sequence_impl.hpp"
 #include "cdr/cdr_typeobject.h"
 #include "dave/discovery/dave_discovery_data.h"
+#include "dave/topic/dave_topic.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_string.h"
 #include "redevadi/typecode/dds_c_typecode_factory.h"
@@ -1433,6 +1434,57 @@ DDS_Boolean DDS_SubscriptionBuiltinTopicData_copy(DDS_SubscriptionBuiltinTopicDa
 DDS_Boolean DDS_SubscriptionBuiltinTopicData_equals(const DDS_SubscriptionBuiltinTopicData *left, const DDS_SubscriptionBuiltinTopicData *right)
 {
     return equalRecords(left, right, kSubscriptionMembers);
+}
+
+DDS_Long DDS_TopicBuiltinTopicData_copy_from_presentation_propertyI(DDS_TopicBuiltinTopicData *self,
+                                                                    const DAVETopicProperty *src)
+{
+    auto failed = [](DDS_Long result, const char *member) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, member);
+        return result;
+    };
+    DDS_Long result = DDS_DurabilityQosPolicy_from_presentation_qos_policy(&self->durability, &src->durability);
+    if (result != 0) {
+        return failed(result, "durability");
+    }
+    result = DDS_DurabilityServiceQosPolicy_from_presentation_qos_policy(&self->durability_service,
+                                                                        &src->durabilityService);
+    if (result != 0) {
+        return failed(result, "durability_service");
+    }
+    DDS_Duration_from_ntp_time(&self->deadline.period, &src->deadline);
+    DDS_Duration_from_ntp_time(&self->latency_budget.duration, &src->latencyBudget);
+    if ((result = DDS_LivelinessQosPolicy_from_presentation_qos_policy(&self->liveliness, &src->liveliness)) != 0) {
+        return failed(result, "liveliness");
+    }
+    if ((result = DDS_ReliabilityQosPolicy_from_presentation_qos_policy(&self->reliability, &src->reliability)) !=
+        0) {
+        return failed(result, "reliability");
+    }
+    self->transport_priority.value = src->transportPriority;
+    DDS_Duration_from_ntp_time(&self->lifespan.duration, &src->lifespan);
+    if ((result = DDS_DestinationOrderQosPolicy_from_presentation_qos_policy(&self->destination_order,
+                                                                            &src->destinationOrder)) != 0) {
+        return failed(result, "destination_order");
+    }
+    if ((result = DDS_HistoryQosPolicy_from_presentation_qos_policy(&self->history, &src->history)) != 0) {
+        return failed(result, "history");
+    }
+    if ((result = DDS_ResourceLimitsQosPolicy_from_presentation_qos_policy(&self->resource_limits,
+                                                                          &src->resourceLimits)) != 0) {
+        return failed(result, "resource_limits");
+    }
+    if ((result = DDS_OwnershipQosPolicy_from_presentation_qos_policy(&self->ownership, &src->ownership)) != 0) {
+        return failed(result, "ownership");
+    }
+    if ((result = DDS_TopicDataQosPolicy_from_presentation_qos_policy(&self->topic_data, &src->topicData)) != 0) {
+        return failed(result, "topic_data");
+    }
+    if ((result = DDS_DataRepresentationQosPolicy_from_presentation_qos(&self->representation,
+                                                                       &src->representation)) != 0) {
+        return failed(result, "representation");
+    }
+    return 0;
 }
 
 DDS_Long DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(DDS_PublicationBuiltinTopicData *self,

@@ -160,6 +160,20 @@ void returnPooledSample(void *ed, void *sample, void *handle)
     (void) handle;
 }
 
+/* The participant plug-in's key slots: a key record from the core heap, and back. */
+void *getParticipantKey(void *, void **handle)
+{
+    if (handle != nullptr) {
+        *handle = nullptr;
+    }
+    return DDS_ParticipantBuiltinTopicDataPluginSupport_createKey();
+}
+
+void returnParticipantKey(void *, void *key, void *)
+{
+    DDS_ParticipantBuiltinTopicDataPluginSupport_destroyKey(static_cast<DDS_BuiltinTopicKey_t *>(key));
+}
+
 template <typename T>
 DAVETypePlugin *newPlugin(const char *typeName)
 {
@@ -181,6 +195,8 @@ DAVETypePlugin *newPlugin(const char *typeName)
     if constexpr (std::is_same_v<T, DDS_ParticipantBuiltinTopicData>) {
         plugin->onEndpointAttached = &attachParticipant;
         plugin->onEndpointDetached = &detachParticipant;
+        plugin->getKey = &getParticipantKey;
+        plugin->returnKey = &returnParticipantKey;
     }
     if constexpr (std::is_same_v<T, DDS_PublicationBuiltinTopicData> ||
                   std::is_same_v<T, DDS_SubscriptionBuiltinTopicData>) {
@@ -196,6 +212,20 @@ DAVETypePlugin *newPlugin(const char *typeName)
 }  // namespace
 
 extern "C" {
+
+DDS_BuiltinTopicKey_t *DDS_ParticipantBuiltinTopicDataPluginSupport_createKey(void)
+{
+    DDS_BuiltinTopicKey_t *key = nullptr;
+    if (!VOXOsapiHeap_allocateStructure(&key, DDS_BuiltinTopicKey_t)) {
+        return nullptr;
+    }
+    return key;
+}
+
+void DDS_ParticipantBuiltinTopicDataPluginSupport_destroyKey(DDS_BuiltinTopicKey_t *key)
+{
+    VOXOsapiHeap_freeStructure(key);
+}
 
 DAVETypePlugin *DDS_ParticipantBuiltinTopicDataPlugin_new(void)
 {

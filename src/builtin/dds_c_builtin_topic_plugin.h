@@ -9,6 +9,10 @@
 DDS_EXTERN_C_BEGIN
 
 DDSCDllExport DAVETypePlugin *DDS_ParticipantBuiltinTopicDataPlugin_new(void);
+/* The participant plug-in's key records (its get_key and return_key slots): a key from the core
+ * heap, contents not set, or NULL; destroyKey frees one (NULL accepted). */
+DDSCDllExport struct DDS_BuiltinTopicKey_t *DDS_ParticipantBuiltinTopicDataPluginSupport_createKey(void);
+DDSCDllExport void DDS_ParticipantBuiltinTopicDataPluginSupport_destroyKey(struct DDS_BuiltinTopicKey_t *key);
 DDSCDllExport DAVETypePlugin *DDS_TopicBuiltinTopicDataPlugin_new(void);
 DDSCDllExport DAVETypePlugin *DDS_PublicationBuiltinTopicDataPlugin_new(void);
 DDSCDllExport DAVETypePlugin *DDS_SubscriptionBuiltinTopicDataPlugin_new(void);

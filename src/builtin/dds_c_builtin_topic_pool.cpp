@@ -5,6 +5,7 @@
 #include "builtin/dds_c_builtin_topic_pool.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
@@ -37,23 +38,20 @@ using SubscriptionPool = DDS_SubscriptionBuiltinTopicDataPool;
 
 /* ---- Pool buffers of locators ------------------------------------------------------------------ */
 
-int initializeLocators(void *buffer, void *)
+/* The pools' per-buffer callbacks: a locator buffer holds kLocatorsPerBuffer records. */
+int initializeLocators(void *buffer, void *param)
 {
-    auto *locators = static_cast<DDS_Locator_t *>(buffer);
-    for (DDS_Long i = 0; i < kLocatorsPerBuffer; ++i) {
-        if (!DDS_Locator_t_initialize(&locators[i])) {
-            return 0;
-        }
-    }
-    return 1;
+    return DDS_LocatorsBuffer_initialize(buffer, param) ? 1 : 0;
 }
 
-void finalizeLocators(void *buffer, void *)
+void finalizeLocators(void *buffer, void *param)
 {
-    auto *locators = static_cast<DDS_Locator_t *>(buffer);
-    for (DDS_Long i = 0; i < kLocatorsPerBuffer; ++i) {
-        DDS_Locator_t_finalize(&locators[i]);
-    }
+    DDS_LocatorsBuffer_finalize(buffer, param);
+}
+
+void *locatorsPerBufferParam()
+{
+    return reinterpret_cast<void *>(static_cast<intptr_t>(kLocatorsPerBuffer));
 }
 
 /* ---- What the two record types do not share ---------------------------------------------------- */
@@ -792,8 +790,9 @@ struct PoolMaker {
         if (!ok || !made) {
             return;
         }
-        *field = ZIZOFastBufferPool_newWithParams(size, alignment, locators ? &initializeLocators : nullptr, nullptr,
-                                                  locators ? &finalizeLocators : nullptr, nullptr, growth, text, 1);
+        void *count = locators ? locatorsPerBufferParam() : nullptr;
+        *field = ZIZOFastBufferPool_newWithParams(size, alignment, locators ? &initializeLocators : nullptr, count,
+                                                  locators ? &finalizeLocators : nullptr, count, growth, text, 1);
         if (*field == nullptr) {
             DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s", text);
             ok = false;
@@ -1339,6 +1338,29 @@ DDS_Boolean DDS_ParticipantBuiltinTopicData_fitsPoolI(const void *record, const 
         return refuse("transform members");
     }
     return DDS_BOOLEAN_TRUE;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+DDS_Boolean DDS_LocatorsBuffer_initialize(void *buffer, void *count)
+{
+    const auto n = static_cast<DDS_Long>(reinterpret_cast<intptr_t>(count));
+    auto *locators = static_cast<DDS_Locator_t *>(buffer);
+    for (DDS_Long i = 0; i < n; ++i) {
+        DDS_Locator_t_initialize(&locators[i]);
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_LocatorsBuffer_finalize(void *buffer, void *count)
+{
+    const auto n = static_cast<DDS_Long>(reinterpret_cast<intptr_t>(count));
+    auto *locators = static_cast<DDS_Locator_t *>(buffer);
+    for (DDS_Long i = 0; i < n; ++i) {
+        DDS_Locator_t_finalize(&locators[i]);
+    }
 }
 
 }  // extern "C"

@@ -111,6 +111,12 @@ typedef struct DDS_ParticipantBuiltinTopicDataPool DDS_ParticipantBuiltinTopicDa
 
 DDS_EXTERN_C_BEGIN
 
+/* The per-buffer callbacks of the locator buffer pools: `count` (a pointer-sized integer) locator
+ * records in a row are initialized or finalized; nothing for a count of 0 or less. Initialize
+ * returns TRUE. */
+DDSCDllExport DDS_Boolean DDS_LocatorsBuffer_initialize(void *buffer, void *count);
+DDSCDllExport void DDS_LocatorsBuffer_finalize(void *buffer, void *count);
+
 /* ---- Participant ---- */
 
 struct DISCBuiltinTopicParticipantData;

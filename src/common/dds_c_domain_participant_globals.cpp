@@ -499,6 +499,7 @@ struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_initializeWorkerFactoryI(
             DDS_DomainParticipantGlobals_unlock(self);
             return nullptr;
         }
+        ZIZOWorkerFactory_setThreadExitDestructor(factory, DDS_DomainParticipantGlobals_workerTssDestructor);
         ZIZOWorkerGlobals_setWorkerFactory(factory);
     }
     if (self->callbackInfoPerWorker == nullptr) {
@@ -525,6 +526,23 @@ struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_get_worker_factoryI(void)
 {
     return DDS_DomainParticipantGlobals_is_initializedI(&g_singleton) ? loadShared(g_singleton.workerFactory)
                                                                         : nullptr;
+}
+
+void DDS_DomainParticipantGlobals_workerTssDestructor(void *value)
+{
+    ZIZOWorker *worker = static_cast<ZIZOWorker *>(value);
+    if (worker == nullptr) {
+        return;
+    }
+    /* No process lock here: the core runs this while it keeps the factory from being deleted, and
+     * a thread that finalizes the globals holds the process lock while it deletes the factory, so
+     * waiting for that lock here could deadlock. The factory pointer is read atomically; once the
+     * globals dropped it, deleting the factory destroys the worker. */
+    ZIZOWorkerFactory *factory = DDS_DomainParticipantGlobals_get_worker_factoryI();
+    if (factory == nullptr || ZIZOWorker_getWorkerFactory(worker) != factory) {
+        return;
+    }
+    ZIZOWorkerFactory_destroyWorkerEx(factory, worker, worker);
 }
 
 struct ZIZOWorker *DDS_DomainParticipantGlobals_get_worker_per_threadI(struct DDS_DomainParticipantGlobals *self)

@@ -92,6 +92,10 @@ DDSCDllExport struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_initializeW
         struct DDS_DomainParticipantGlobals *self, const struct ZIZOWorkerFactoryProperty *property,
         DDS_Long *existed);
 DDSCDllExport struct ZIZOWorkerFactory *DDS_DomainParticipantGlobals_get_worker_factoryI(void);
+/* Run for the worker a thread was given on demand when that thread ends (installed on the
+ * worker factory as its thread-exit destructor): destroys the worker through the process worker
+ * factory while the globals still have one. NULL is ignored. */
+DDSCDllExport void DDS_DomainParticipantGlobals_workerTssDestructor(void *worker);
 /* The calling thread's worker, created on demand (destroyed when the thread ends). */
 DDSCDllExport struct ZIZOWorker *DDS_DomainParticipantGlobals_get_worker_per_threadI(
         struct DDS_DomainParticipantGlobals *self);

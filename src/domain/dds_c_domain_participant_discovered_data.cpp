@@ -15,6 +15,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "redevadi/common/dds_c_string.h"
+#include "redevadi/qos/dds_c_qos_data.h"
 #include "redevadi/domain/dds_c_domain_participant_discovery.h"
 #include "zizo/zizo_worker.h"
 
@@ -235,6 +236,34 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topic_data(DDS_DomainParti
             DDS_String_free(name);
             DDS_String_free(typeName);
             result = DDS_RETCODE_ERROR;
+            break;
+        }
+        /* The policies: the core copies the topic data into the sample's own buffer, made large
+         * enough for the participant's topic-data limit first. */
+        DAVETopicProperty property;
+        DAVETopicProperty_initialize(&property);
+        if (DDS_TopicDataQosPolicy_setup_presentation_policyI(
+                    &topic_data->topic_data, &property.topicData,
+                    DDS_DomainParticipant_get_topic_data_max_lengthI(self)) != 0) {
+            DDS_String_free(name);
+            DDS_String_free(typeName);
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "topic_data");
+            result = DDS_RETCODE_ERROR;
+            break;
+        }
+        if (!DAVETopic_getProperty(topic, &property, worker)) {
+            DDS_String_free(name);
+            DDS_String_free(typeName);
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "discovered_topic_data");
+            result = DDS_RETCODE_ERROR;
+            break;
+        }
+        const DDS_Long copied = DDS_TopicBuiltinTopicData_copy_from_presentation_propertyI(topic_data, &property);
+        if (copied != 0) {
+            DDS_String_free(name);
+            DDS_String_free(typeName);
+            DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "topic_data");
+            result = static_cast<DDS_ReturnCode_t>(copied);
             break;
         }
         DDS_String_free(topic_data->name);

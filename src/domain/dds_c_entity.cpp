@@ -15,12 +15,12 @@
 #include "dave/common/dave_types.h"
 #include "redevadi/common/dds_c_guid.h"
 #include "redevadi/topic/dds_c_topic.h"
+#include "redevadi/builtin/dds_c_builtin_topic_data.h"
 #include "zizo/zizo_string.h"
 #include "zizo/zizo_worker.h"
 
 namespace {
 
-constexpr uint32_t kParticipantObjectId = 0x000001C1u;
 
 /* The participant whose worker and legality rules apply: the head's, or the entity itself. */
 DDS_DomainParticipant *participantOf(DDS_Entity *self)
@@ -188,12 +188,12 @@ struct ZIZOExclusiveArea *DDS_Entity_get_exclusive_area(DDS_Entity *self)
 
 /* ---- Kinds ---- */
 
-DDS_EntityKind_t DDS_Entity_get_entity_kind_by_key_hashI(const DDS_Octet key_hash[16])
+DDS_EntityKind_t DDS_Entity_get_entity_kind_by_builtin_topic_keyI(DDS_BuiltinTopicKey_t key)
 {
-    const uint32_t objectId = objectIdOf(key_hash);
-    if (objectId == kParticipantObjectId) {
+    if (DDS_BuiltinTopicKey_is_participant_keyI(&key)) {
         return DDS_PARTICIPANT_ENTITY_KIND;
     }
+    const uint32_t objectId = DDS_BuiltinTopicKey_get_object_idI(&key);
     const uint32_t k = objectId & 0xFFu;
     const uint32_t k6 = k & 0x3Fu;
     switch (k) {
@@ -286,7 +286,13 @@ DDS_EntityKind_t DDS_Entity_get_entity_kind(DDS_Entity *self)
         DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_GET_FAILURE_s, "instance_handle");
         return DDS_UNKNOWN_ENTITY_KIND;
     }
-    return DDS_Entity_get_entity_kind_by_key_hashI(handle.value);
+    /* The handle's key hash read as four big-endian words is the builtin-topic key. */
+    DAVEInstanceHandle keyHash {};
+    std::memcpy(keyHash.value, handle.value, sizeof(keyHash.value));
+    keyHash.length = 16;
+    DDS_BuiltinTopicKey_t key {};
+    DDS_BuiltinTopicKey_from_mig_rtps_keyHashI(&key, &keyHash);
+    return DDS_Entity_get_entity_kind_by_builtin_topic_keyI(key);
 }
 
 DDS_Boolean DDS_Entity_is_user(DDS_Entity *self)

@@ -8,6 +8,7 @@
 #include "log/log_templates.h"
 #include "osapi/osapi_context.h"
 #include "redevadi/common/vox_monitoring_globals.h"
+#include "redevadi/builtin/dds_c_infrastructure_types.h"
 
 struct DAVEEntity;
 struct ZIZOWorker;
@@ -76,8 +77,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_Entity_lock_on_threadI(DDS_Entity *self, stru
 DDSCDllExport DDS_Boolean DDS_Entity_set_callback_infoI(DDS_Entity *self, DDS_StatusMask status_kind,
                                                         DDS_Boolean operations_allowed, struct ZIZOWorker *worker);
 DDSCDllExport DDS_Boolean DDS_Entity_clear_callback_infoI(DDS_Entity *self, struct ZIZOWorker *worker);
-/* The kind told by a key hash's 16 octets (four big-endian words; the fourth is the object id). */
-DDSCDllExport DDS_EntityKind_t DDS_Entity_get_entity_kind_by_key_hashI(const DDS_Octet key_hash[16]);
+/* The kind told by a builtin-topic key: the participant key gives the participant kind, otherwise
+ * the entity-kind octet (low octet of the fourth word, the object id) decides; 0 when it names no
+ * kind. */
+DDSCDllExport DDS_EntityKind_t DDS_Entity_get_entity_kind_by_builtin_topic_keyI(struct DDS_BuiltinTopicKey_t key);
 /* The fixed object ids of the endpoints of the three monitoring topics (topic and type name must
  * both match): 0x0000NN83 for a writer (endpoint_role 2), 0x0000NN84 for a reader (role 1), with NN
  * 01 periodic, 02 event, 03 logging; 0x000NN843C for a reader whose requested kind is 0x3C. 0 for

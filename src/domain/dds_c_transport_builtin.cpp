@@ -13,7 +13,9 @@
 #include "domain/dds_c_domain_participant_plugin_support.h"
 #include "redevadi/qos/dds_c_property_validation.h"
 #include "dave/qos/dave_property_table.h"
+#include "osapi/osapi_process.h"
 #include "osapi/osapi_shared_memory.h"
+#include "common/dds_c_rtps_app_id_generator.h"
 #include "zizo/zizo_string.h"
 
 #include <arpa/inet.h>
@@ -643,10 +645,80 @@ void KOVA_Transport_cleanupUDPv6Property(KOVA_Transport_UDP_Property_t *self, KO
     KOVA_Transport_cleanupUDPProperty(self, owned);
 }
 
+/* The shared-memory set-up's host id and network address: "host_id" when given, else by the wire
+ * protocol's automatic-id kind (the host's unique id for the UUID kind, which may itself become the
+ * network address); an address still unset is generated from the class id and the host id. */
+static bool shmemHostAndNetworkAddress(KOVA_Transport_Shmem_Property_t *self, Reader &r,
+                                       const DDS_WireProtocolQosPolicy *wire, DDS_RtpsAppIdGenerator *generator,
+                                       const DDS_ProductVersion_t *minimum_version)
+{
+    DDS_UnsignedLong hostId = 0;
+    if (r.value("host_id") != nullptr) {
+        if (!r.unsignedInteger("host_id", &hostId)) {
+            return false;
+        }
+    } else if (wire != nullptr) {
+        if (wire->rtps_auto_id_kind == DDS_RTPS_AUTO_ID_FROM_UUID) {
+            uint8_t uuid[16] = {};
+            VOXOsapiHost_getUniqueId(uuid);
+            DDS_Long uuidIsAddress = 0;
+            if (r.value("use_530_from_uuid_locator") != nullptr) {
+                if (!r.boolean("use_530_from_uuid_locator", &uuidIsAddress)) {
+                    return false;
+                }
+            } else if (minimum_version != nullptr && (minimum_version->major | minimum_version->minor |
+                                                      minimum_version->release | minimum_version->revision) != 0) {
+                const DDS_ProductVersion_t v60 = {6, 0, 0, 0};
+                uuidIsAddress = DDS_ProductVersion_compare(minimum_version, &v60) < 0 ? 1 : 0;
+                ++r.count;
+            }
+            if (uuidIsAddress != 0) {
+                std::memcpy(self->network_address, uuid, sizeof(uuid));
+            } else {
+                DDS_Long octets = self->parent.address_bit_count;
+                octets = (octets < 0 ? -octets : octets) / 8;
+                octets = octets > 16 ? 16 : octets;
+                if (self->address_mode == 2) {
+                    uint8_t prefix[12];
+                    for (int word = 0; word < 3; ++word) {
+                        const DDS_UnsignedLong value = self->parent.participant_guid_prefix[word];
+                        prefix[4 * word] = static_cast<uint8_t>(value >> 24);
+                        prefix[4 * word + 1] = static_cast<uint8_t>(value >> 16);
+                        prefix[4 * word + 2] = static_cast<uint8_t>(value >> 8);
+                        prefix[4 * word + 3] = static_cast<uint8_t>(value);
+                    }
+                    std::memcpy(self->network_address, prefix, static_cast<size_t>(octets > 12 ? 12 : octets));
+                } else if (uuid[0] == 127 && uuid[1] == 0 && uuid[2] == 0 && uuid[3] == 1) {
+                    hostId = generator != nullptr ? DDS_RtpsAppIdGenerator_get_rtps_host_id(generator) : 0;
+                } else {
+                    std::memcpy(self->network_address, uuid, static_cast<size_t>(octets));
+                }
+            }
+        } else if (wire->rtps_auto_id_kind == DDS_RTPS_AUTO_ID_FROM_MAC) {
+            hostId = generator != nullptr ? DDS_RtpsAppIdGenerator_get_rtps_host_id_from_mac(generator) : 0;
+        } else {
+            hostId = wire->rtps_host_id != 0 ? wire->rtps_host_id
+                                             : (generator != nullptr ? DDS_RtpsAppIdGenerator_get_rtps_host_id(generator)
+                                                                     : 0);
+        }
+    }
+    static const uint8_t kUnset[16] = {};
+    if (std::memcmp(self->network_address, kUnset, sizeof(kUnset)) == 0) {
+        /* The default network address of the class: the host id in the last word of the 96-bit
+         * network part (octets 8 to 11), the rest zero. */
+        self->network_address[8] = static_cast<uint8_t>(hostId >> 24);
+        self->network_address[9] = static_cast<uint8_t>(hostId >> 16);
+        self->network_address[10] = static_cast<uint8_t>(hostId >> 8);
+        self->network_address[11] = static_cast<uint8_t>(hostId);
+    }
+    return true;
+}
+
 DDS_Long KOVA_Transport_setupShmemProperty(KOVA_Transport_Shmem_Property_t *self,
                                            KOVA_Transport_PropertyAllocationInfo *owned,
-                                           const DDS_PropertyQosPolicy *list, const DDS_WireProtocolQosPolicy *,
-                                           DDS_RtpsAppIdGenerator *, const DDS_ProductVersion_t *minimum_version)
+                                           const DDS_PropertyQosPolicy *list, const DDS_WireProtocolQosPolicy *wire,
+                                           DDS_RtpsAppIdGenerator *generator,
+                                           const DDS_ProductVersion_t *minimum_version)
 {
     const DDS_Long parent = KOVA_Transport_setupParentTransportProperty(self != nullptr ? &self->parent : nullptr,
                                                                         owned, list, nullptr);
@@ -704,6 +776,9 @@ DDS_Long KOVA_Transport_setupShmemProperty(KOVA_Transport_Shmem_Property_t *self
             self->compatibility_level = 1;
         }
         ++r.count;
+    }
+    if (!shmemHostAndNetworkAddress(self, r, wire, generator, minimum_version)) {
+        return -1;
     }
     return r.count;
 }

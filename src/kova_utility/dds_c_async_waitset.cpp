@@ -154,6 +154,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_checkLevelI(DDS_AsyncWaitSet *self, const char
 
 /* ---- Creation ---- */
 
+/* The steps of DDS_AsyncWaitSet_initialize; FALSE leaves what was made for the caller to release. */
 static DDS_Boolean initializeAsyncWaitSet(DDS_AsyncWaitSet *self, DDS_DomainParticipantFactory *factory,
                                           DDS_AsyncWaitSetGlobals *globals,
                                           const struct DDS_AsyncWaitSetProperty_t *property,
@@ -206,7 +207,7 @@ static DDS_Boolean initializeAsyncWaitSet(DDS_AsyncWaitSet *self, DDS_DomainPart
     }
     for (DDS_UnsignedLong i = 0; i < count; ++i) {
         new (&self->threads[i]) DDS_AsyncWaitSetThread();
-        self->threads[i].owner = self;
+        DDS_AsyncWaitSetThread_initialize(&self->threads[i], self);
         self->threads[i].index = static_cast<DDS_Long>(i);
     }
     self->ready_semaphore = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_COUNTING, nullptr);
@@ -246,6 +247,36 @@ static DDS_Boolean initializeAsyncWaitSet(DDS_AsyncWaitSet *self, DDS_DomainPart
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_GET_FAILURE_s, "thread factory");
         return DDS_BOOLEAN_FALSE;
     }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_AsyncWaitSet_initialize(DDS_AsyncWaitSet *self, DDS_DomainParticipantFactory *factory,
+                                        struct DDS_AsyncWaitSetGlobals *globals,
+                                        const struct DDS_AsyncWaitSetProperty_t *property,
+                                        const struct DDS_AsyncWaitSetListener *listener,
+                                        const struct DDS_ThreadFactory *thread_factory,
+                                        DDS_AsyncWaitSet_CompareHandlersFunction compare, void *compare_data)
+{
+    if (!initializeAsyncWaitSet(self, factory, globals, property, listener, thread_factory, compare, compare_data)) {
+        DDS_AsyncWaitSet_releaseResourcesI(self);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_Boolean DDS_AsyncWaitSetThread_initialize(struct DDS_AsyncWaitSetThread *thread, DDS_AsyncWaitSet *owner)
+{
+    thread->owner = owner;
+    thread->name = nullptr;
+    thread->thread = nullptr;
+    thread->thread_id.store(0);
+    thread->worker = nullptr;
+    thread->index = 0;
+    thread->executed_task_count = 0;
+    thread->dispatched_condition = nullptr;
+    thread->cpu_clock = clockid_t {};
+    thread->has_cpu_clock.store(false);
+    thread->setup_failed = false;
     return DDS_BOOLEAN_TRUE;
 }
 
@@ -367,9 +398,9 @@ DDS_AsyncWaitSet *DDS_AsyncWaitSet_newI(DDS_DomainParticipantFactory *factory,
                          static_cast<int>(sizeof(DDS_AsyncWaitSetImpl)));
         return nullptr;
     }
-    if (!initializeAsyncWaitSet(self, factory, globals, property, listener, thread_factory, compare, compare_data)) {
+    if (!DDS_AsyncWaitSet_initialize(self, factory, globals, property, listener, thread_factory, compare,
+                                     compare_data)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_INIT_FAILURE_s, "DDS_AsyncWaitSet");
-        DDS_AsyncWaitSet_releaseResourcesI(self);
         vox::osapi::heapDelete(self);
         return nullptr;
     }
@@ -975,6 +1006,11 @@ struct DDS_AsyncWaitSetThreadPoolStats *DDS_AsyncWaitSetThreadPoolStats_copy(
     }
     return DDS_AsyncWaitSetThreadCpuInfoSeq_copy(&self->thread_cpu_info, &other->thread_cpu_info) != nullptr ? self
                                                                                                           : nullptr;
+}
+
+void DDS_AsyncWaitSet_get_thread_pool_statsI(DDS_AsyncWaitSet *self, struct DDS_AsyncWaitSetThreadPoolStats *pool_stats)
+{
+    (void) DDS_AsyncWaitSet_get_thread_pool_stats(self, pool_stats);
 }
 
 DDS_ReturnCode_t DDS_AsyncWaitSet_get_thread_pool_stats(DDS_AsyncWaitSet *self,

@@ -37,45 +37,6 @@ bool isLive(const DDS_AsyncWaitSetCompletionToken *token)
     return liveTokens().count(token) != 0;
 }
 
-DDS_AsyncWaitSetCompletionToken *newToken(DDS_AsyncWaitSet *owner)
-{
-    auto *token = vox::osapi::heapNew<DDS_AsyncWaitSetCompletionToken>();
-    if (token == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
-                         static_cast<int>(sizeof(DDS_AsyncWaitSetCompletionToken)));
-        return nullptr;
-    }
-    token->owner = owner;
-    token->result = DDS_RETCODE_OK;
-    /* Starts without a count: the first notification gives the first one. */
-    token->semaphore = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_COUNTING, nullptr);
-    if (token->semaphore == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "counting semaphore");
-        vox::osapi::heapDelete(token);
-        return nullptr;
-    }
-    try {
-        std::lock_guard<std::mutex> lock(liveTokensMutex());
-        liveTokens().insert(token);
-    } catch (...) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "DDS_AsyncWaitSetCompletionToken");
-        VOXOsapiSemaphore_delete(token->semaphore);
-        vox::osapi::heapDelete(token);
-        return nullptr;
-    }
-    return token;
-}
-
-void deleteToken(DDS_AsyncWaitSetCompletionToken *token)
-{
-    {
-        std::lock_guard<std::mutex> lock(liveTokensMutex());
-        liveTokens().erase(token);
-    }
-    VOXOsapiSemaphore_delete(token->semaphore);
-    vox::osapi::heapDelete(token);
-}
-
 void removeFromFreeList(DDS_AsyncWaitSet *self, DDS_AsyncWaitSetCompletionToken *token)
 {
     auto &list = self->free_tokens;
@@ -91,6 +52,89 @@ void removeFromFreeList(DDS_AsyncWaitSet *self, DDS_AsyncWaitSetCompletionToken 
 }  // namespace
 
 extern "C" {
+
+DDS_Boolean DDS_AsyncWaitSetCompletionToken_initialize(DDS_AsyncWaitSetCompletionToken *self, DDS_AsyncWaitSet *owner)
+{
+    self->token_state = DDS_AWS_TOKEN_STATE_READY;
+    self->owner = owner;
+    self->waiting = 0;
+    self->result = DDS_RETCODE_OK;
+    self->free_listed = false;
+    self->application = false;
+    self->release_when_done = false;
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_AsyncWaitSetCompletionToken_finalize(DDS_AsyncWaitSetCompletionToken *)
+{
+    /* Nothing of the base record is owned. */
+}
+
+DDS_Boolean DDS_SemaphoreAsyncWaitSetCompletionToken_initialize(DDS_AsyncWaitSetCompletionToken *self,
+                                                                DDS_AsyncWaitSet *owner)
+{
+    self->semaphore = nullptr;
+    if (!DDS_AsyncWaitSetCompletionToken_initialize(self, owner)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_INIT_FAILURE_s, "DDS_AsyncWaitSetCompletionToken");
+        return DDS_BOOLEAN_FALSE;
+    }
+    /* Starts without a count: the first notification gives the first one. */
+    self->semaphore = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_COUNTING, nullptr);
+    if (self->semaphore == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "counting semaphore");
+        DDS_SemaphoreAsyncWaitSetCompletionToken_finalize(self);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_SemaphoreAsyncWaitSetCompletionToken_finalize(DDS_AsyncWaitSetCompletionToken *self)
+{
+    if (self->semaphore != nullptr) {
+        VOXOsapiSemaphore_delete(self->semaphore);
+        self->semaphore = nullptr;
+    }
+    DDS_AsyncWaitSetCompletionToken_finalize(self);
+}
+
+DDS_AsyncWaitSetCompletionToken *DDS_SemaphoreAsyncWaitSetCompletionToken_new(DDS_AsyncWaitSet *owner)
+{
+    auto *token = vox::osapi::heapNew<DDS_AsyncWaitSetCompletionToken>();
+    if (token == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRUCT_d,
+                         static_cast<int>(sizeof(DDS_AsyncWaitSetCompletionToken)));
+        return nullptr;
+    }
+    if (!DDS_SemaphoreAsyncWaitSetCompletionToken_initialize(token, owner)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_INIT_FAILURE_s, "DDS_AsyncWaitSetCompletionToken");
+        vox::osapi::heapDelete(token);
+        return nullptr;
+    }
+    /* Known by address from now on, so a stale pointer handed back later is recognised. */
+    try {
+        std::lock_guard<std::mutex> lock(liveTokensMutex());
+        liveTokens().insert(token);
+    } catch (...) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "DDS_AsyncWaitSetCompletionToken");
+        DDS_SemaphoreAsyncWaitSetCompletionToken_finalize(token);
+        vox::osapi::heapDelete(token);
+        return nullptr;
+    }
+    return token;
+}
+
+void DDS_SemaphoreAsyncWaitSetCompletionToken_delete(DDS_AsyncWaitSetCompletionToken *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(liveTokensMutex());
+        liveTokens().erase(self);
+    }
+    DDS_SemaphoreAsyncWaitSetCompletionToken_finalize(self);
+    vox::osapi::heapDelete(self);
+}
 
 DDS_AsyncWaitSetCompletionToken *const DDS_ASYNC_WAITSET_COMPLETION_TOKEN_USE_IMPLICIT_AND_WAIT = &g_useImplicitAndWait;
 DDS_AsyncWaitSetCompletionToken *const DDS_ASYNC_WAITSET_COMPLETION_TOKEN_IGNORE = &g_ignore;
@@ -133,7 +177,7 @@ DDS_AsyncWaitSetCompletionToken *loanToken(DDS_AsyncWaitSet *self, bool applicat
         self->free_tokens.erase(self->free_tokens.begin());
         token->free_listed = false;
     } else {
-        token = newToken(self);
+        token = DDS_SemaphoreAsyncWaitSetCompletionToken_new(self);
         if (token == nullptr) {
             DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
                              "DDS_AsyncWaitSetCompletionToken");
@@ -211,7 +255,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_returnLoanedCompletionToken(DDS_AsyncWaitSet *
 void DDS_AsyncWaitSet_deleteFreeTokensI(DDS_AsyncWaitSet *self)
 {
     for (DDS_AsyncWaitSetCompletionToken *token : self->free_tokens) {
-        deleteToken(token);
+        DDS_SemaphoreAsyncWaitSetCompletionToken_delete(token);
     }
     self->free_tokens.clear();
 }
@@ -372,7 +416,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_delete_completion_token(DDS_AsyncWaitSet *self
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     removeFromFreeList(self, completion_token);
-    deleteToken(completion_token);
+    DDS_SemaphoreAsyncWaitSetCompletionToken_delete(completion_token);
     if (!area.leave()) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, "leave");
         return DDS_RETCODE_ERROR;

@@ -18,31 +18,6 @@ std::atomic<DDS_Long> g_isGlobalsInstanceInitialized {0};
 /* Asynchronous wait sets alive: they use the instance, which stays while any is. */
 std::atomic<DDS_Long> g_liveWaitSets {0};
 
-DDS_Boolean initialize(DDS_AsyncWaitSetGlobals *globals, DDS_DomainParticipantFactory *factory)
-{
-    std::memset(static_cast<void *>(globals), 0, sizeof(*globals));
-    globals->participant_factory = factory;
-    globals->tss_key = VOXOsapiThread_getInvalidTssKey();
-    return DDS_BOOLEAN_TRUE;
-}
-
-void finalize(DDS_AsyncWaitSetGlobals *globals)
-{
-    if (globals->tss_key_created != 0) {
-        if (!VOXOsapiThread_deleteKey(globals->tss_factory, globals->tss_key)) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s",
-                                     "awst tss key");
-        }
-        globals->tss_key_created = 0;
-    }
-    if (globals->tss_factory != nullptr) {
-        VOXOsapiThread_deleteTssFactory(globals->tss_factory);
-        globals->tss_factory = nullptr;
-    }
-    /* The worker factory is the process's; the globals only borrow it. */
-    globals->worker_factory = nullptr;
-}
-
 /* Makes the worker-factory reference and the key; the caller holds the factory mutex. */
 bool initializeConcurrency(DDS_AsyncWaitSetGlobals *globals, ZIZOWorkerFactory *workerFactory)
 {
@@ -98,6 +73,32 @@ const DDS_DomainParticipantFactoryProcessHooks kHooks = {onFactoryCreated, onFac
 
 extern "C" {
 
+DDS_Boolean DDS_AsyncWaitSetGlobals_initialize(struct DDS_AsyncWaitSetGlobals *globals,
+                                               DDS_DomainParticipantFactory *factory)
+{
+    std::memset(static_cast<void *>(globals), 0, sizeof(*globals));
+    globals->participant_factory = factory;
+    globals->tss_key = VOXOsapiThread_getInvalidTssKey();
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_AsyncWaitSetGlobals_finalize(struct DDS_AsyncWaitSetGlobals *globals)
+{
+    if (globals->tss_key_created != 0) {
+        if (!VOXOsapiThread_deleteKey(globals->tss_factory, globals->tss_key)) {
+            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s",
+                                     "awst tss key");
+        }
+        globals->tss_key_created = 0;
+    }
+    if (globals->tss_factory != nullptr) {
+        VOXOsapiThread_deleteTssFactory(globals->tss_factory);
+        globals->tss_factory = nullptr;
+    }
+    /* The worker factory is the process's; the globals only borrow it. */
+    globals->worker_factory = nullptr;
+}
+
 struct DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_create_instance(DDS_DomainParticipantFactory *factory)
 {
     if (g_isGlobalsInstanceInitialized.load(std::memory_order_acquire) != 0) {
@@ -116,7 +117,7 @@ struct DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_create_instance(DDS_Doma
                          static_cast<int>(sizeof(struct DDS_AsyncWaitSetGlobals)));
         return nullptr;
     }
-    initialize(globals, factory);
+    DDS_AsyncWaitSetGlobals_initialize(globals, factory);
     g_asyncWaitSetGlobalsInstance.store(globals, std::memory_order_release);
     g_isGlobalsInstanceInitialized.store(1, std::memory_order_release);
     return globals;
@@ -192,7 +193,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSetGlobals_finalize_instance(void)
     if (g_isGlobalsInstanceInitialized.load(std::memory_order_acquire) != 0 && globals != nullptr) {
         g_isGlobalsInstanceInitialized.store(0, std::memory_order_release);
         g_asyncWaitSetGlobalsInstance.store(nullptr, std::memory_order_release);
-        finalize(globals);
+        DDS_AsyncWaitSetGlobals_finalize(globals);
         VOXOsapiHeap_freeStructure(globals);
     }
     return DDS_RETCODE_OK;

@@ -36,6 +36,12 @@ struct DDS_AsyncWaitSetThread;
 
 DDS_EXTERN_C_BEGIN
 
+/* Sets up a fresh globals record: the participant factory stored, every other member cleared
+ * (no thread-specific key yet). TRUE. */
+DDSCDllExport DDS_Boolean DDS_AsyncWaitSetGlobals_initialize(struct DDS_AsyncWaitSetGlobals *globals,
+                                                             DDS_DomainParticipantFactory *factory);
+/* Deletes the thread-specific key and its storage factory (the worker factory is borrowed). */
+DDSCDllExport void DDS_AsyncWaitSetGlobals_finalize(struct DDS_AsyncWaitSetGlobals *globals);
 /* The instance, made on the first call (later calls ignore the factory); NULL on failure. */
 DDSCDllExport struct DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_create_instance(
         DDS_DomainParticipantFactory *factory);
@@ -93,6 +99,18 @@ struct DDS_AsyncWaitSetCompletionTokenImpl {
 
 DDS_EXTERN_C_BEGIN
 
+/* A token record: ready, owned by `owner`, result OK, on no list; TRUE. Finalize releases
+ * nothing of the base record. */
+DDSCDllExport DDS_Boolean DDS_AsyncWaitSetCompletionToken_initialize(DDS_AsyncWaitSetCompletionToken *self,
+                                                                     DDS_AsyncWaitSet *owner);
+DDSCDllExport void DDS_AsyncWaitSetCompletionToken_finalize(DDS_AsyncWaitSetCompletionToken *self);
+/* The token whose waits block on a counting semaphore (starting without a count): new allocates
+ * and initializes one (NULL on failure, logged), delete finalizes and frees it. */
+DDSCDllExport DDS_Boolean DDS_SemaphoreAsyncWaitSetCompletionToken_initialize(DDS_AsyncWaitSetCompletionToken *self,
+                                                                              DDS_AsyncWaitSet *owner);
+DDSCDllExport void DDS_SemaphoreAsyncWaitSetCompletionToken_finalize(DDS_AsyncWaitSetCompletionToken *self);
+DDSCDllExport DDS_AsyncWaitSetCompletionToken *DDS_SemaphoreAsyncWaitSetCompletionToken_new(DDS_AsyncWaitSet *owner);
+DDSCDllExport void DDS_SemaphoreAsyncWaitSetCompletionToken_delete(DDS_AsyncWaitSetCompletionToken *self);
 DDSCDllExport DDS_Boolean DDS_AsyncWaitSet_isSentinelToken(const DDS_AsyncWaitSetCompletionToken *token);
 /* Whether the pointer is a token that exists now (not deleted, never a sentinel). */
 DDSCDllExport DDS_Boolean DDS_AsyncWaitSetCompletionToken_isLiveI(const DDS_AsyncWaitSetCompletionToken *token);
@@ -187,6 +205,18 @@ DDSCDllExport DDS_AsyncWaitSet *DDS_AsyncWaitSet_newI(DDS_DomainParticipantFacto
                                                       const struct DDS_ThreadFactory *thread_factory,
                                                       DDS_AsyncWaitSet_CompareHandlersFunction compare,
                                                       void *compare_data);
+/* Sets up a zero-constructed record (NULL compare: attach order); TRUE, or FALSE (logged) after
+ * releasing what it made. */
+DDSCDllExport DDS_Boolean DDS_AsyncWaitSet_initialize(DDS_AsyncWaitSet *self, DDS_DomainParticipantFactory *factory,
+                                                      struct DDS_AsyncWaitSetGlobals *globals,
+                                                      const struct DDS_AsyncWaitSetProperty_t *property,
+                                                      const struct DDS_AsyncWaitSetListener *listener,
+                                                      const struct DDS_ThreadFactory *thread_factory,
+                                                      DDS_AsyncWaitSet_CompareHandlersFunction compare,
+                                                      void *compare_data);
+/* Clears a pool-thread record and sets its owner; TRUE. */
+DDSCDllExport DDS_Boolean DDS_AsyncWaitSetThread_initialize(struct DDS_AsyncWaitSetThread *thread,
+                                                            DDS_AsyncWaitSet *owner);
 DDSCDllExport DDS_WaitSet *DDS_AsyncWaitSet_get_waitsetI(DDS_AsyncWaitSet *self);
 DDSCDllExport void DDS_AsyncWaitSet_releaseResourcesI(DDS_AsyncWaitSet *self);
 /* Queues the request, or runs it at once when not started; inside the critical area. */
@@ -221,6 +251,17 @@ DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSetTask_stop(void *task_data, struct
 DDSCDllExport DDS_Boolean DDS_AsyncWaitSet_becomeNewLeader(DDS_AsyncWaitSet *self, struct DDS_AsyncWaitSetThread *thread);
 DDSCDllExport DDS_Boolean DDS_AsyncWaitSet_promoteNewLeader(DDS_AsyncWaitSet *self, struct DDS_AsyncWaitSetThread *thread);
 DDSCDllExport void DDS_AsyncWaitSet_onWakeUp(DDS_AsyncWaitSet *self, struct DDS_AsyncWaitSetThread *thread);
+/* The two wake-up steps of the leader (pool mode: one triggered, unlocked condition, dispatched
+ * after handing leadership on; single-thread mode: every triggered condition in handler order). */
+DDSCDllExport void DDS_AsyncWaitSet_onWakeUpThreadPool(DDS_AsyncWaitSet *self, struct DDS_AsyncWaitSetThread *thread);
+DDSCDllExport void DDS_AsyncWaitSet_onWakeUpSingleThread(DDS_AsyncWaitSet *self,
+                                                         struct DDS_AsyncWaitSetThread *thread);
+/* Runs the requests queued for the thread; a stop request among them is handed back in *stop. */
+DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSet_executeInternalTasks(DDS_AsyncWaitSet *self,
+                                                                     struct DDS_AWSTaskInfo **stop,
+                                                                     struct DDS_AsyncWaitSetThread *thread);
+/* A pool thread's function (the thread record is its parameter); returns NULL. */
+DDSCDllExport void *DDS_AsyncWaitSet_run(void *thread);
 DDSCDllExport DDS_Boolean DDS_AsyncWaitSet_create_thread_name(char *name, const char *prefix, DDS_Long index);
 DDSCDllExport void DDS_AsyncWaitSetThread_finalize(struct DDS_AsyncWaitSetThread *thread);
 /* Finalization: stops, detaches, releases; the record stays allocated. */

@@ -74,9 +74,14 @@ bool waitForThreads(DDS_AsyncWaitSet *self, DDS_AsyncWaitSetThread *thread, DDS_
     return true;
 }
 
+}  // namespace
+
+extern "C" {
+
 /* Runs the requests queued for this thread. A stop request among them is handed back in *stop
  * (the thread function reports it when the thread has left its loop). */
-DDS_ReturnCode_t executeInternalTasks(DDS_AsyncWaitSet *self, DDS_AWSTaskInfo **stop, DDS_AsyncWaitSetThread *thread)
+DDS_ReturnCode_t DDS_AsyncWaitSet_executeInternalTasks(DDS_AsyncWaitSet *self, struct DDS_AWSTaskInfo **stop,
+                                                      struct DDS_AsyncWaitSetThread *thread)
 {
     std::vector<DDS_AWSTaskInfo *> batch;
     {
@@ -143,7 +148,7 @@ DDS_ReturnCode_t executeInternalTasks(DDS_AsyncWaitSet *self, DDS_AWSTaskInfo **
 
 /* Leader in pool mode: picks one triggered, unlocked condition after the last one dispatched,
  * masks and locks it, hands leadership on and runs its handler. */
-void onWakeUpThreadPool(DDS_AsyncWaitSet *self, DDS_AsyncWaitSetThread *thread)
+void DDS_AsyncWaitSet_onWakeUpThreadPool(DDS_AsyncWaitSet *self, struct DDS_AsyncWaitSetThread *thread)
 {
     const std::size_t count = self->condition_infos.size();
     DDS_AWSConditionInfo *chosen = nullptr;
@@ -189,7 +194,7 @@ void onWakeUpThreadPool(DDS_AsyncWaitSet *self, DDS_AsyncWaitSetThread *thread)
 }
 
 /* The one thread of single-thread mode: every triggered handler in handler order. */
-void onWakeUpSingleThread(DDS_AsyncWaitSet *self, DDS_AsyncWaitSetThread *thread)
+void DDS_AsyncWaitSet_onWakeUpSingleThread(DDS_AsyncWaitSet *self, struct DDS_AsyncWaitSetThread *thread)
 {
     DDS_WaitSet_end_waitI(self->waitset);
     for (std::size_t i = 0; i < self->condition_infos.size(); ++i) {
@@ -204,7 +209,7 @@ void onWakeUpSingleThread(DDS_AsyncWaitSet *self, DDS_AsyncWaitSetThread *thread
     }
 }
 
-void *run(void *param)
+void *DDS_AsyncWaitSet_run(void *param)
 {
     auto *thread = static_cast<DDS_AsyncWaitSetThread *>(param);
     DDS_AsyncWaitSet *self = thread->owner;
@@ -229,7 +234,7 @@ void *run(void *param)
     DDS_AWSTaskInfo *stop = nullptr;
     if (ready && !self->start_aborted.load()) {
         bool graceful = true;
-        if (executeInternalTasks(self, &stop, thread) != DDS_RETCODE_OK) {
+        if (DDS_AsyncWaitSet_executeInternalTasks(self, &stop, thread) != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s,
                              "execute start task. Thread will terminate.");
             graceful = false;
@@ -256,7 +261,7 @@ void *run(void *param)
                 DDS_WaitSet_end_waitI(self->waitset);
             }
             if (self->task_count.load() > 0 &&
-                executeInternalTasks(self, &stop, thread) != DDS_RETCODE_OK) {
+                DDS_AsyncWaitSet_executeInternalTasks(self, &stop, thread) != DDS_RETCODE_OK) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s,
                                  "execute internal tasks. Thread will terminate.");
                 graceful = false;
@@ -281,6 +286,10 @@ void *run(void *param)
     return nullptr;
 }
 
+}  // extern "C"
+
+namespace {
+
 /* Creates the thread of `index`; false after logging. */
 bool createThread(DDS_AsyncWaitSet *self, DDS_Long index)
 {
@@ -301,7 +310,7 @@ bool createThread(DDS_AsyncWaitSet *self, DDS_Long index)
         return false;
     }
     thread->thread = self->thread_factory.create_thread(self->thread_factory.factory_data, thread->name,
-                                                        &self->property.thread_settings, run, thread);
+                                                        &self->property.thread_settings, DDS_AsyncWaitSet_run, thread);
     if (thread->thread == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "processing thread");
         return false;
@@ -344,9 +353,9 @@ DDS_Boolean DDS_AsyncWaitSet_promoteNewLeader(DDS_AsyncWaitSet *self, struct DDS
 void DDS_AsyncWaitSet_onWakeUp(DDS_AsyncWaitSet *self, struct DDS_AsyncWaitSetThread *thread)
 {
     if (self->pool_mode) {
-        onWakeUpThreadPool(self, thread);
+        DDS_AsyncWaitSet_onWakeUpThreadPool(self, thread);
     } else {
-        onWakeUpSingleThread(self, thread);
+        DDS_AsyncWaitSet_onWakeUpSingleThread(self, thread);
     }
 }
 

@@ -1238,7 +1238,7 @@ bool TrustEngine::exchange(const Pair &pair, std::vector<Outgoing> &sends)
                                                : DDS_TRUST_MESSAGE_KIND_DATAREADER_CRYPTO_TOKENS;
     auto *channel = static_cast<DDS_DomainParticipantTrustPluginsChannel *>(participant_->secure_channel);
     DDS_ParticipantGenericMessage *tokens =
-            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(channel, kind, nullptr, worker());
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(channel, kind, worker());
     if (tokens == nullptr) {
         return false;
     }
@@ -1614,8 +1614,9 @@ bool TrustEngine::reviseKeys()
             const DAVEGuidPrefix to {peer.prefix[0], peer.prefix[1], peer.prefix[2]};
             if (latest != nullptr) {
                 auto *channel = static_cast<DDS_DomainParticipantTrustPluginsChannel *>(participant_->secure_channel);
-                DDS_ParticipantGenericMessage *copy = DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(
-                        channel, DDS_TRUST_MESSAGE_KIND_KEY_REVISION_LATEST, latest, worker());
+                const DDS_DomainParticipantTrustPluginsChannelSampleSource record = {channel, latest};
+                DDS_ParticipantGenericMessage *copy = DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(
+                        DDS_TRUST_MESSAGE_KIND_KEY_REVISION_LATEST, &record, worker());
                 if (copy != nullptr) {
                     const DAVEGuid dest {{peer.prefix[0], peer.prefix[1], peer.prefix[2], kParticipantEntityId}};
                     DDS_GUID_copy_from_pres_guid(&copy->destination_participant_key, &dest);
@@ -1626,7 +1627,7 @@ bool TrustEngine::reviseKeys()
             DDS_ParticipantGenericMessage *tokens =
                     DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(
                             static_cast<DDS_DomainParticipantTrustPluginsChannel *>(participant_->secure_channel),
-                            DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS, nullptr, worker());
+                            DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS, worker());
             const DAVEGuid remoteCore {{peer.prefix[0], peer.prefix[1], peer.prefix[2], kParticipantEntityId}};
             DDS_GUID_t remote;
             DDS_GUID_copy_from_pres_guid(&remote, &remoteCore);

@@ -201,9 +201,17 @@ void DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_return_sample(
 }
 
 DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(
-        DDS_DomainParticipantTrustPluginsChannel *channel, DDS_Long kind, const DDS_ParticipantGenericMessage *source,
-        ZIZOWorker *worker)
+        DDS_DomainParticipantTrustPluginsChannel *channel, DDS_Long kind, ZIZOWorker *worker)
 {
+    const DDS_DomainParticipantTrustPluginsChannelSampleSource record = {channel, nullptr};
+    return DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(kind, &record, worker);
+}
+
+DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(
+        DDS_Long kind, const DDS_DomainParticipantTrustPluginsChannelSampleSource *record, ZIZOWorker *worker)
+{
+    DDS_DomainParticipantTrustPluginsChannel *channel = record != nullptr ? record->channel : nullptr;
+    const DDS_ParticipantGenericMessage *source = record != nullptr ? record->message : nullptr;
     if (channel == nullptr || channel->message_pool == nullptr) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "Generic message.\n");
         return nullptr;

@@ -80,10 +80,10 @@ DDSCDllExport int DDS_DomainParticipantTrustPluginsChannel_enableI(DDS_DomainPar
 DDSCDllExport void DDS_DomainParticipantTrustPluginsChannel_finalize(DDS_DomainParticipantTrustPluginsChannel *self,
                                                                     struct ZIZOWorker *worker);
 /* A message of the kind with its class id set (kinds carrying one token get a lent, empty holder);
- * with a source, its identities, endpoint GUIDs and data are copied. NULL on failure. */
+ * get_sample copies the record's source message, when it has one (identities, endpoint GUIDs and
+ * data); get_sampleI takes none. NULL on failure. */
 DDSCDllExport DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(
-        DDS_DomainParticipantTrustPluginsChannel *channel, DDS_Long kind, const DDS_ParticipantGenericMessage *source,
-        struct ZIZOWorker *worker);
+        DDS_DomainParticipantTrustPluginsChannel *channel, DDS_Long kind, struct ZIZOWorker *worker);
 /* Gives a message back; with `plugins`, the tokens it carries go back to them first. */
 DDSCDllExport void DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(
         DDS_DomainParticipantTrustPluginsChannel *channel, DDS_Long kind, DDS_ParticipantGenericMessage *message,

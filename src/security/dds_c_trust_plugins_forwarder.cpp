@@ -110,8 +110,7 @@ bool tokenIsEmpty(const DDS_TrustToken *token)
 DDS_ParticipantGenericMessage *takeMessage(const Target &t, DDS_Long kind, ZIZOWorker *worker)
 {
     return t.channel != nullptr
-                   ? DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(t.channel, kind, nullptr,
-                                                                                             worker)
+                   ? DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(t.channel, kind, worker)
                    : nullptr;
 }
 
@@ -1106,6 +1105,23 @@ DDS_Boolean checkRemoteEndpoint(DAVEParticipant *cp, DDS_TrustPluginHandle remot
     const char *label = reader ? "DR" : "DW";
     const dds::ActivityScope activity(nullptr, DDS_ACTIVITY_CHECK_REMOTE_s, label);
     const auto *state = static_cast<const DDS_DomainParticipantTrustState *>(t.participant->trust_plugins);
+    /* The topic's protection decides first: an endpoint of an unprotected topic is accepted
+     * without converting its record (a record beyond the pools' limits included). */
+    const DAVEEndpointParameter *parameter =
+            reader ? static_cast<const DISCBuiltinTopicSubscriptionData *>(record)->parameter
+                   : static_cast<const DISCBuiltinTopicPublicationData *>(record)->parameter;
+    const char *topicName = parameter != nullptr ? parameter->topicName : nullptr;
+    DDS_DomainParticipantTrustPlugins *plugins = t.plugins;
+    DDS_TopicTrustAttributes topic = {};
+    if (!DDS_DomainParticipantTrustPlugins_getTopicSecAttributes(&plugins, &topic, state->record.permissions_handle,
+                                                                 topicName, worker)) {
+        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "Topic \"%s\" security attributes.\n",
+                                 topicName != nullptr ? topicName : "");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (!(reader ? topic.is_read_protected : topic.is_write_protected)) {
+        return DDS_BOOLEAN_TRUE;
+    }
     Data data;
     initialize(&data);
     DDS_Boolean result = DDS_BOOLEAN_FALSE;
@@ -1114,24 +1130,13 @@ DDS_Boolean checkRemoteEndpoint(DAVEParticipant *cp, DDS_TrustPluginHandle remot
                                  reader ? "disc subscriptionData to dds subscriptionData.\n"
                                         : "disc PublicationBuiltinTopicData to dds PublicationBuiltinTopicData.\n");
     } else {
-        DDS_DomainParticipantTrustPlugins *plugins = t.plugins;
-        DDS_TopicTrustAttributes topic = {};
-        if (!DDS_DomainParticipantTrustPlugins_getTopicSecAttributes(&plugins, &topic, state->record.permissions_handle,
-                                                                     data.topic_name, worker)) {
-            DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE,
-                                     "Topic \"%s\" security attributes.\n",
-                                     data.topic_name != nullptr ? data.topic_name : "");
-        } else if (!(reader ? topic.is_read_protected : topic.is_write_protected)) {
+        Exception ex;
+        if (check(t.AC, remote_permissions, t.participant->domain_id, &data, &ex.value)) {
             result = DDS_BOOLEAN_TRUE;
         } else {
-            Exception ex;
-            if (check(t.AC, remote_permissions, t.participant->domain_id, &data, &ex.value)) {
-                result = DDS_BOOLEAN_TRUE;
-            } else {
-                DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_CONFIG_FAILURE_TEMPLATE,
-                                         "Invalid remote %s configuration.%s%s\n", label,
-                                         DDS_TRUST_PLUGIN_MESSAGE(ex.value));
-            }
+            DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_CONFIG_FAILURE_TEMPLATE,
+                                     "Invalid remote %s configuration.%s%s\n", label,
+                                     DDS_TRUST_PLUGIN_MESSAGE(ex.value));
         }
     }
     giveBack(&data, t.plugins);

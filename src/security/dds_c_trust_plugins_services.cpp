@@ -151,16 +151,6 @@ void DDS_DomainParticipantTrustPlugins_on_status_changed(DDS_TrustAuthentication
 
 // ---- The channel's sample operations as the builtin-channel forwarder calls them -------------------
 
-DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(
-        DDS_Long kind, const DDS_DomainParticipantTrustPluginsChannelSampleSource *source, ZIZOWorker *worker)
-{
-    if (source == nullptr) {
-        return nullptr;
-    }
-    return DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(source->channel, kind,
-                                                                                   source->message, worker);
-}
-
 void DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sample(
         DDS_Long kind, DDS_DomainParticipantTrustPluginsChannel *channel, DDS_ParticipantGenericMessage *message,
         DDS_Boolean give_back, ZIZOWorker *worker)

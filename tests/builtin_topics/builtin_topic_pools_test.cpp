@@ -4,10 +4,12 @@
 // a sample for the query of one discovered endpoint.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "builtin/dds_c_builtin_topic_plugin.h"
 #include "builtin/dds_c_builtin_topic_pool.h"
 #include "builtin/dds_c_builtin_topic_transform.h"
 #include "cdr/cdr_typeobject.h"
@@ -139,6 +141,48 @@ std::string octets(DDS_OctetSeq &seq)
         text += static_cast<char>(*DDS_OctetSeq_get_reference(&seq, i));
     }
     return text;
+}
+
+// A pooled locator buffer: the count travels as a pointer-sized value; every locator of the
+// buffer is made invalid (and finalized) in turn, and a count of 0 or less touches nothing.
+TEST(BuiltinTopicPools, LocatorBufferCallbacksInitializeEveryLocator)
+{
+    DDS_Locator_t buffer[3];
+    std::memset(static_cast<void *>(buffer), 0x5A, sizeof buffer);
+    for (intptr_t none : {intptr_t{0}, intptr_t{-1}}) {
+        EXPECT_TRUE(DDS_LocatorsBuffer_initialize(buffer, reinterpret_cast<void *>(none)));
+        EXPECT_EQ(0x5A5A5A5A, buffer[0].kind);
+    }
+    EXPECT_TRUE(DDS_LocatorsBuffer_initialize(buffer, reinterpret_cast<void *>(intptr_t{2})));
+    const DDS_Locator_t invalid = DDS_LOCATOR_INVALID_INITIALIZER;
+    EXPECT_TRUE(DDS_Locator_t_equals(&buffer[0], &invalid));
+    EXPECT_TRUE(DDS_Locator_t_equals(&buffer[1], &invalid));
+    EXPECT_EQ(0x5A5A5A5A, buffer[2].kind) << "a locator past the count was written";
+    DDS_LocatorsBuffer_finalize(buffer, reinterpret_cast<void *>(intptr_t{2}));
+    DDS_LocatorsBuffer_finalize(buffer, reinterpret_cast<void *>(intptr_t{0}));
+}
+
+// The participant plug-in's key slots hand out key records from the core heap and take them back.
+TEST(BuiltinTopicPools, ParticipantPluginKeysComeFromTheHeap)
+{
+    const size_t before = VOXOsapiHeap_getLiveBlockCount(0);
+    DDS_BuiltinTopicKey_t *key = DDS_ParticipantBuiltinTopicDataPluginSupport_createKey();
+    ASSERT_NE(nullptr, key);
+    key->value[3] = 0x1C1;
+    EXPECT_EQ(before + 1, VOXOsapiHeap_getLiveBlockCount(0));
+    DDS_ParticipantBuiltinTopicDataPluginSupport_destroyKey(key);
+    DDS_ParticipantBuiltinTopicDataPluginSupport_destroyKey(nullptr);
+    DAVETypePlugin *plugin = DDS_ParticipantBuiltinTopicDataPlugin_new();
+    ASSERT_NE(nullptr, plugin);
+    ASSERT_NE(nullptr, plugin->getKey);
+    ASSERT_NE(nullptr, plugin->returnKey);
+    void *handle = &handle;
+    void *slotKey = plugin->getKey(nullptr, &handle);
+    ASSERT_NE(nullptr, slotKey);
+    EXPECT_EQ(nullptr, handle);
+    plugin->returnKey(nullptr, slotKey, handle);
+    DDS_BuiltinTopicDataPlugin_delete(plugin);
+    EXPECT_EQ(before, VOXOsapiHeap_getLiveBlockCount(0));
 }
 
 TEST(BuiltinTopicPools, EndpointDataFollowsTheDiscoveryProperties)

@@ -200,6 +200,9 @@ TEST_F(EntityTest, KindComesFromTheEntityKindOctet)
         SCOPED_TRACE(testing::Message() << std::hex << c.objectId);
         participant.handle = handleWithObjectId(c.objectId);
         EXPECT_EQ(c.kind, DDS_Entity_get_entity_kind(&participant.head));
+        // The same rule on a builtin-topic key, whose fourth word is the object id.
+        const DDS_BuiltinTopicKey_t key = {{0x01020304u, 0x05060708u, 0x090A0B0Cu, c.objectId}};
+        EXPECT_EQ(c.kind, DDS_Entity_get_entity_kind_by_builtin_topic_keyI(key));
     }
     LogCapture log;
     participant.handle = DDS_HANDLE_NIL;

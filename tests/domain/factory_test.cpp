@@ -509,6 +509,21 @@ TEST_F(FactoryTest, UnregisterThreadReleasesTheThreadsWorker)
     user.join();
 }
 
+// A thread that ends without unregistering gives its worker back through the process globals'
+// thread-exit destructor, which the worker factory carries; the destructor ignores NULL.
+TEST_F(FactoryTest, ThreadEndReleasesItsWorkerThroughTheGlobals)
+{
+    ZIZOWorkerFactory *workerFactory = DDS_DomainParticipantGlobals_get_worker_factoryI();
+    ASSERT_NE(nullptr, workerFactory);
+    DDS_DomainParticipantGlobals_workerTssDestructor(nullptr);
+    const size_t before = VOXOsapiHeap_getLiveBlockCount(0);
+    ZIZOWorker *seen = nullptr;
+    std::thread user([&] { seen = DDS_DomainParticipantFactory_get_workerI(factory_); });
+    user.join();
+    ASSERT_NE(nullptr, seen);
+    EXPECT_EQ(before, VOXOsapiHeap_getLiveBlockCount(0)) << "the ended thread's worker is still alive";
+}
+
 // The first factory fills the internal defaults unless they were filled before; a clock given
 // there stamps the log lines.
 TEST(FactoryInternalDefaults, FilledOnceAndTheirClockStampsLogLines)

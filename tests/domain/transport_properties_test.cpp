@@ -9,6 +9,7 @@
 #include "redevadi.h"
 #include "redevadi/plugins/kova_transport_support.h"
 #include "json/json_parser.h"
+#include "osapi/osapi_process.h"
 #include "test_support.h"
 
 namespace {
@@ -275,6 +276,60 @@ TEST(TransportSetUp, SpecialKeysAndTheirMessages)
         } else {
             EXPECT_EQ(record.udp_debugging_address[15], c.last);
             EXPECT_EQ(record.udp_debugging_address[12], c.last == 3 ? 10 : 239);
+        }
+        KOVA_Transport_cleanupShmemProperty(&record, &owned);
+    }
+}
+
+// The shared-memory set-up's host id and network address: "host_id" when given; the wire protocol's
+// host id for the IP kind; the host's unique id itself as the address for the UUID kind when the
+// minimum compatible version is older than 6.0.0.0. Each key and decision taken counts.
+TEST(TransportSetUp, SharedMemoryHostIdAndNetworkAddress)
+{
+    uint8_t uuid[16] = {};
+    VOXOsapiHost_getUniqueId(uuid);
+    DDS_WireProtocolQosPolicy fromIp {};
+    fromIp.rtps_auto_id_kind = DDS_RTPS_AUTO_ID_FROM_IP;
+    fromIp.rtps_host_id = 0x01020304u;
+    DDS_WireProtocolQosPolicy fromUuid {};
+    fromUuid.rtps_auto_id_kind = DDS_RTPS_AUTO_ID_FROM_UUID;
+    const DDS_ProductVersion_t old530 = {5, 3, 0, 0};
+    struct Case {
+        const char *what;
+        const char *hostId;
+        const DDS_WireProtocolQosPolicy *wire;
+        const DDS_ProductVersion_t *version;
+        DDS_Long taken;
+        const uint8_t *address;   // NULL: the host id word only
+        DDS_UnsignedLong word;
+    };
+    const Case cases[] = {
+            {"host_id key", "0x0A0B0C0D", &fromIp, nullptr, 1, nullptr, 0x0A0B0C0Du},
+            {"wire host id", nullptr, &fromIp, nullptr, 0, nullptr, 0x01020304u},
+            {"no wire protocol", nullptr, nullptr, nullptr, 0, nullptr, 0},
+            {"uuid before 6.0", nullptr, &fromUuid, &old530, 2, uuid, 0},
+            {"bad host_id", "many", &fromIp, nullptr, -1, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Properties props;
+        props.add("property_validation_action", "VALIDATION_ACTION_SKIP");
+        if (c.hostId != nullptr) {
+            props.add("host_id", c.hostId);
+        }
+        KOVA_Transport_Shmem_Property_t record = KOVA_TRANSPORT_SHMEM_PROPERTY_DEFAULT;
+        std::memset(record.network_address, 0, sizeof(record.network_address));
+        KOVA_Transport_PropertyAllocationInfo owned{};
+        const DDS_Long taken =
+                KOVA_Transport_setupShmemProperty(&record, &owned, &props.policy, c.wire, nullptr, c.version);
+        // A version given also counts once for the compatibility level (robust mutexes or not).
+        EXPECT_EQ(c.taken, taken);
+        if (c.taken >= 0 && c.address != nullptr) {
+            EXPECT_EQ(0, std::memcmp(record.network_address, c.address, 16));
+        } else if (c.taken >= 0) {
+            const uint8_t word[4] = {static_cast<uint8_t>(c.word >> 24), static_cast<uint8_t>(c.word >> 16),
+                                     static_cast<uint8_t>(c.word >> 8), static_cast<uint8_t>(c.word)};
+            EXPECT_EQ(0, std::memcmp(record.network_address + 8, word, 4));
         }
         KOVA_Transport_cleanupShmemProperty(&record, &owned);
     }

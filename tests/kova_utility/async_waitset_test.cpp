@@ -407,6 +407,18 @@ TEST_F(AsyncWaitSetTest, StatisticsOfAWaitSetThatIsNotStarted)
     EXPECT_EQ(DDS_AsyncWaitSetThreadCpuInfoSeq_get_length(&stats.thread_cpu_info), 0);
     EXPECT_EQ(DDS_AsyncWaitSetThreadCpuInfoSeq_get_maximum(&stats.thread_cpu_info), 4);
     DDS_AsyncWaitSetThreadPoolStats_finalize(&stats);
+    // The result-less form fills the same and only logs what it refuses.
+    DDS_AsyncWaitSetThreadPoolStats_initialize(&stats);
+    DDS_AsyncWaitSet_get_thread_pool_statsI(aws, &stats);
+    EXPECT_EQ(DDS_AsyncWaitSetThreadCpuInfoSeq_get_maximum(&stats.thread_cpu_info), 4);
+    {
+        testsupport::LogCapture log;
+        DDS_AsyncWaitSet_get_thread_pool_statsI(nullptr, &stats);
+        EXPECT_TRUE(log.contains("self"));
+        DDS_AsyncWaitSet_get_thread_pool_statsI(aws, nullptr);
+        EXPECT_TRUE(log.contains("pool_stats"));
+    }
+    DDS_AsyncWaitSetThreadPoolStats_finalize(&stats);
     EXPECT_EQ(DDS_AsyncWaitSet_delete(aws), DDS_RETCODE_OK);
 }
 

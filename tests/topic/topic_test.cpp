@@ -254,6 +254,65 @@ TEST_F(TopicTest, TopicQosReadChangeAndRefusals)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, keyless));
 }
 
+// The data of one of the participant's own topics carries the topic's policies, not only its
+// names: what was set at creation reads back through the discovered-topic query.
+TEST_F(TopicTest, DiscoveredTopicDataCarriesTheTopicsPolicies)
+{
+    DDS_TopicQos qos;
+    DDS_TopicQos_initialize(&qos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_topic_qos(participant_, &qos));
+    qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.history.kind = DDS_KEEP_LAST_HISTORY_QOS;
+    qos.history.depth = 7;
+    qos.deadline.period = DDS_Duration_t{3, 0};
+    qos.lifespan.duration = DDS_Duration_t{5, 0};
+    qos.transport_priority.value = 9;
+    qos.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS;
+    qos.resource_limits.max_samples = 70;
+    ASSERT_TRUE(DDS_OctetSeq_ensure_length(&qos.topic_data.value, 3, 3));
+    for (DDS_Long i = 0; i < 3; ++i) {
+        *DDS_OctetSeq_get_reference(&qos.topic_data.value, i) = static_cast<DDS_Octet>(0xA0 + i);
+    }
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant_, "Described", "Num", &qos, nullptr,
+                                                          DDS_STATUS_MASK_NONE);
+    ASSERT_NE(nullptr, topic);
+    const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(DDS_Topic_as_entity(topic));
+
+    DDS_TopicBuiltinTopicData data;
+    ASSERT_TRUE(DDS_TopicBuiltinTopicData_initialize(&data));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_discovered_topic_data(participant_, &data, &handle));
+    EXPECT_STREQ("Described", data.name);
+    EXPECT_STREQ("Num", data.type_name);
+    EXPECT_EQ(DDS_TRANSIENT_LOCAL_DURABILITY_QOS, data.durability.kind);
+    EXPECT_EQ(DDS_RELIABLE_RELIABILITY_QOS, data.reliability.kind);
+    EXPECT_EQ(7, data.history.depth);
+    EXPECT_EQ(3, data.deadline.period.sec);
+    EXPECT_EQ(5, data.lifespan.duration.sec);
+    EXPECT_EQ(9, data.transport_priority.value);
+    EXPECT_EQ(DDS_EXCLUSIVE_OWNERSHIP_QOS, data.ownership.kind);
+    EXPECT_EQ(70, data.resource_limits.max_samples);
+    ASSERT_EQ(3, DDS_OctetSeq_get_length(&data.topic_data.value));
+    EXPECT_EQ(0xA2, DDS_OctetSeq_get(&data.topic_data.value, 2));
+
+    // The policy copy on its own: it leaves the key and the names to the caller.
+    DAVETopicProperty property;
+    DAVETopicProperty_initialize(&property);
+    DDS_TopicBuiltinTopicData fresh;
+    ASSERT_TRUE(DDS_TopicBuiltinTopicData_initialize(&fresh));
+    fresh.key.value[3] = 0x77;
+    EXPECT_EQ(0, DDS_TopicBuiltinTopicData_copy_from_presentation_propertyI(&fresh, &property));
+    EXPECT_EQ(0x77u, fresh.key.value[3]);
+    EXPECT_STREQ("", fresh.name);
+    EXPECT_EQ(DDS_VOLATILE_DURABILITY_QOS, fresh.durability.kind);
+    EXPECT_EQ(DDS_BEST_EFFORT_RELIABILITY_QOS, fresh.reliability.kind);
+    EXPECT_EQ(DDS_DURATION_INFINITE_SEC, fresh.deadline.period.sec);
+    DDS_TopicBuiltinTopicData_finalize(&fresh);
+    DDS_TopicBuiltinTopicData_finalize(&data);
+    DDS_TopicQos_finalize(&qos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, topic));
+}
+
 struct Calls {
     std::atomic<int> count{0};
     DDS_InconsistentTopicStatus last{};

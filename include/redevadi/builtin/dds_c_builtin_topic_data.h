@@ -32,6 +32,7 @@
 struct DAVEGuid;
 struct DAVEParticipantParameter;
 struct DAVEEndpointParameter;
+struct DAVETopicProperty;
 
 /* ---- Names ----------------------------------------------------------------------------------------- */
 
@@ -315,6 +316,10 @@ DDS_BUILTIN_TOPIC_DATA_DECLARE(DDS_SubscriptionBuiltinTopicData)
  * 0 on success, non-zero when a member does not fit or cannot be converted (logged). */
 DDSCDllExport DDS_Long DDS_ParticipantBuiltinTopicData_copy_from_presentation_propertyI(
         struct DDS_ParticipantBuiltinTopicData *self, const struct DAVEParticipantParameter *src);
+/* The policies of a topic from the core's topic property (key, name and type_name are left to
+ * the caller; topic_data must already hold room for the core's octets when it has any). */
+DDSCDllExport DDS_Long DDS_TopicBuiltinTopicData_copy_from_presentation_propertyI(
+        struct DDS_TopicBuiltinTopicData *self, const struct DAVETopicProperty *src);
 DDSCDllExport DDS_Long DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI(
         struct DDS_PublicationBuiltinTopicData *self, const struct DAVEEndpointParameter *src);
 DDSCDllExport DDS_Long DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI(

@@ -199,6 +199,9 @@ DDSCDllExport struct DDS_AsyncWaitSetThreadPoolStats *DDS_AsyncWaitSetThreadPool
  * size. */
 DDSCDllExport DDS_ReturnCode_t DDS_AsyncWaitSet_get_thread_pool_stats(DDS_AsyncWaitSet *self,
                                                                       struct DDS_AsyncWaitSetThreadPoolStats *stats);
+/* The same without a result: a failure is only logged. */
+DDSCDllExport void DDS_AsyncWaitSet_get_thread_pool_statsI(DDS_AsyncWaitSet *self,
+                                                          struct DDS_AsyncWaitSetThreadPoolStats *pool_stats);
 
 /* ---- Completion tokens ---- */
 

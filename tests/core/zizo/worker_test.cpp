@@ -266,6 +266,51 @@ TEST_F(WorkerTest, PerThreadWorkerIsKeptAndDestroyedAtThreadExit)
     ZIZOWorkerFactory_destroyObjectPerWorker(factory_, description, worker_);
 }
 
+// A factory with a thread-exit destructor hands each worker a thread owned to it when the thread
+// ends (and the destructor does the destroying); a thread that only had a worker associated hands
+// over nothing.
+std::atomic<ZIZOWorkerFactory *> g_exitFactory{nullptr};
+std::atomic<ZIZOWorker *> g_exitWorker{nullptr};
+std::atomic<int> g_exitCalls{0};
+
+void destroyAtThreadExit(void *worker)
+{
+    ++g_exitCalls;
+    g_exitWorker = static_cast<ZIZOWorker *>(worker);
+    ZIZOWorkerFactory_destroyWorkerEx(g_exitFactory, static_cast<ZIZOWorker *>(worker),
+                                      static_cast<ZIZOWorker *>(worker));
+}
+
+TEST_F(WorkerTest, ThreadExitDestructorReceivesTheWorkersThreadsOwned)
+{
+    g_exitFactory = factory_;
+    g_exitWorker = nullptr;
+    g_exitCalls = 0;
+    ZIZOWorkerFactory_setThreadExitDestructor(factory_, destroyAtThreadExit);
+    const size_t liveBefore = VOXOsapiHeap_getLiveBlockCount(0);
+    ZIZOWorker *owned = nullptr;
+    std::thread owner([&] { owned = ZIZOWorkerFactory_createWorkerPerThread(factory_, "owned"); });
+    owner.join();
+    ASSERT_NE(nullptr, owned);
+    EXPECT_EQ(1, g_exitCalls.load());
+    EXPECT_EQ(owned, g_exitWorker.load());
+    EXPECT_EQ(liveBefore, VOXOsapiHeap_getLiveBlockCount(0)) << "the destructor did not destroy the worker";
+
+    ZIZOWorker *lent = ZIZOWorkerFactory_createWorker(factory_, "lent");
+    ASSERT_NE(nullptr, lent);
+    std::thread borrower([&] { EXPECT_NE(0, ZIZOWorker_associateThread(lent)); });
+    borrower.join();
+    EXPECT_EQ(1, g_exitCalls.load()) << "a worker the thread did not own was handed over";
+    EXPECT_NE(0, ZIZOWorkerFactory_destroyWorkerEx(factory_, lent, worker_));
+
+    // Without a destructor the core destroys the worker itself again.
+    ZIZOWorkerFactory_setThreadExitDestructor(factory_, nullptr);
+    std::thread plain([&] { EXPECT_NE(nullptr, ZIZOWorkerFactory_assertWorkerPerThread(factory_)); });
+    plain.join();
+    EXPECT_EQ(1, g_exitCalls.load());
+    EXPECT_EQ(liveBefore, VOXOsapiHeap_getLiveBlockCount(0));
+}
+
 TEST_F(WorkerTest, AssociatedWorkerReplacesTheThreadsOwnUntilDestroyed)
 {
     ZIZOWorker *own = ZIZOWorkerFactory_createWorkerPerThread(factory_, "own");

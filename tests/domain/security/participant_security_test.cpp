@@ -396,7 +396,7 @@ TEST_F(SecureParticipants, AuthenticateExchangeKeysAndProtectPayloads)
             a.core, 1, writer, a.remoteCrypto, DDS_TRUST_PLUGIN_HANDLE_NIL, a.worker);
     ASSERT_NE(remoteReader, 0u);
     DDS_ParticipantGenericMessage *writerTokens = DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(
-            a.channel, DDS_TRUST_MESSAGE_KIND_DATAWRITER_CRYPTO_TOKENS, nullptr, a.worker);
+            a.channel, DDS_TRUST_MESSAGE_KIND_DATAWRITER_CRYPTO_TOKENS, a.worker);
     ASSERT_NE(writerTokens, nullptr);
     ASSERT_TRUE(DDS_DomainParticipantTrustPlugins_forwardAssertLocalEndpointInterceptorState(
             a.core, writerTokens, writer, remoteReader, &writerGuid, &readerGuid, a.worker));
@@ -548,7 +548,7 @@ TEST_F(SecureParticipants, MalformedReplayedAndUnknownHandshakeInputIsRefused)
     }
     /* A message without a token, and one whose token is of another kind. */
     DDS_ParticipantGenericMessage *empty =
-            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(replier.channel, 0, nullptr,
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(replier.channel, 0,
                                                                                     replier.worker);
     ASSERT_NE(empty, nullptr);
     DDS_TrustPluginHandle fresh = 0;
@@ -650,7 +650,7 @@ TEST_F(SecureParticipants, PopulatedMessagesTakeTheClassIdOfTheirKind)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         DDS_ParticipantGenericMessage *m =
-                DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(s.channel, 0, nullptr, s.worker);
+                DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(s.channel, 0, s.worker);
         ASSERT_NE(m, nullptr);
         ASSERT_TRUE(DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(m, s.core, &remote,
                                                                                                    c.kind, s.worker));
@@ -730,7 +730,7 @@ TEST_F(SecureParticipants, PlainSlotsAndTheirFailures)
     EXPECT_EQ(topic[2], 0);
     /* The secure channel's handshake samples go back whole. */
     DDS_ParticipantGenericMessage *m =
-            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(s.channel, 1, nullptr, s.worker);
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(s.channel, 1, s.worker);
     ASSERT_NE(m, nullptr);
     EXPECT_STREQ(m->message_class_id, "dds.sec.auth");
     EXPECT_EQ(DDS_DataHolderSeq_get_maximum(&m->message_data), 1);
@@ -821,12 +821,13 @@ char *heapText(const char *text)
 struct RemoteEndpoint {
     DAVEEndpointParameter p {};
     DISCBuiltinTopicPublicationData record {};
-    explicit RemoteEndpoint(const DDS_UnsignedLong *prefix, DDS_UnsignedLong entity, DDS_Long userData)
+    explicit RemoteEndpoint(const DDS_UnsignedLong *prefix, DDS_UnsignedLong entity, DDS_Long userData,
+                            const char *topic = "Square")
     {
         DAVEEndpointParameter_initialize(&p);
         p.participantGuid = DAVEGuid{{prefix[0], prefix[1], prefix[2], 0x1c1u}};
         p.guid = DAVEGuid{{prefix[0], prefix[1], prefix[2], entity}};
-        p.topicName = heapText("Square");
+        p.topicName = heapText(topic);
         p.typeName = heapText("ShapeType");
         heapOctets(p.userData, userData);
         record = {p.participantGuid, p.guid, &p};
@@ -905,6 +906,16 @@ TEST_F(SecureParticipants, RemoteDataBeyondTheResourceLimitsIsRefused)
                 EXPECT_TRUE(log.contains("unmatched user data max length")) << log.joined();
             }
         }
+        // A topic that is neither read nor write protected decides before the record is looked
+        // at: even an endpoint beyond the limits is accepted, without a conversion message.
+        RemoteEndpoint open(b.prefix, c.entity, c.limit + 1, "DCPSUnprotected");
+        testsupport::LogCapture log;
+        EXPECT_TRUE(c.writer ? DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataWriter(
+                                       a.core, a.remotePermissions, &open.record, a.worker) != 0
+                             : DDS_DomainParticipantTrustPlugins_forwardCheckRemoteDataReader(
+                                       a.core, a.remotePermissions, &open.record, a.worker) != 0)
+                << c.what;
+        EXPECT_FALSE(log.contains("unmatched user data max length")) << log.joined();
     }
     a.release();
     b.release();

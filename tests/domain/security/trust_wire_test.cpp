@@ -150,7 +150,7 @@ TEST(TrustChannel, SamplesByKindCopiesAndGiveBack)
     DDS_DomainParticipantTrustPluginsChannel channel;
     ASSERT_EQ(DDS_DomainParticipantTrustPluginsChannel_initialize(&channel, nullptr, nullptr), 0);
     DDS_ParticipantGenericMessage *source =
-            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(&channel, 3, nullptr, nullptr);
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(&channel, 3, nullptr);
     ASSERT_NE(source, nullptr);
     EXPECT_STREQ(source->message_class_id, "dds.sec.participant_crypto_tokens");
     source->destination_participant_key.value[0] = 1;
@@ -172,7 +172,7 @@ TEST(TrustChannel, SamplesByKindCopiesAndGiveBack)
     DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sample(3, &channel, source, DDS_BOOLEAN_FALSE,
                                                                               nullptr);
     DDS_ParticipantGenericMessage *handshake =
-            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(&channel, 1, nullptr, nullptr);
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(&channel, 1, nullptr);
     ASSERT_NE(handshake, nullptr);
     EXPECT_FALSE(DDS_DataHolderSeq_has_ownership(&handshake->message_data));
     DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(&channel, 1, handshake, nullptr, nullptr);
