@@ -848,7 +848,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
     if (result == DDS_RETCODE_OK && self->secure_channel != nullptr &&
         DDS_DomainParticipant_get_trust_hooksI()->enable_channel(self->secure_channel, worker) != 0) {
         result = DDS_RETCODE_ERROR;
-        failed = "secure channel";
+        failed = "trust plugins channel";
     }
     if (result == DDS_RETCODE_OK && contained &&
         DDS_DomainParticipantPresentation_enable_all_entities(&self->presentation, worker) != DDS_RETCODE_OK) {

@@ -8,6 +8,7 @@
 #include "domain/dds_c_domain_participant_record.h"
 #include "domain/dds_c_domain_participant_discovery_component.h"
 #include "domain/dds_c_domain_participant_impl.h"
+#include "domain/dds_c_domain_participant_par_impl.h"
 #include "domain/dds_c_factory_lock.hpp"
 #include "domain/dds_c_domain_participant_factory_profiles.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "common/dds_c_domain_participant_globals.h"
+#include "common/dds_activity.h"
 #include "common/dds_log.h"
 #include "common/sequence_impl.hpp"
 #include "osapi/osapi_heap.h"
@@ -608,6 +610,38 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_disabledI
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "register builtin types");
         DDS_DomainParticipantFactory_delete_participant(self, participant);
         return nullptr;
+    }
+    /* The builtin topics the participant's channels need exist from creation on, disabled: the
+     * secure message topics with security, the service-request topics (the core's two and the
+     * user-visible one) with the whole service-request channel. */
+    struct ChannelTopic {
+        const char *name;
+        const char *what;
+    };
+    if (DDS_DomainParticipantQos_is_security_enabled(qos)) {
+        const dds::ActivityCategoryScope category(VOX_LOG_CATEGORY_SECURITY);
+        const ChannelTopic secure[] = {
+                {DDS_PARTICIPANT_STATELESS_MESSAGE_TOPIC_NAME, "participant stateless message topic"},
+                {DDS_PARTICIPANT_TRUSTED_VOLATILE_MESSAGE_TOPIC_NAME, "participant volatile message secure topic"}};
+        for (const ChannelTopic &topic : secure) {
+            if (DDS_DomainParticipant_create_builtin_topic_disabledI(participant, nullptr, topic.name) == nullptr) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, topic.what);
+                DDS_DomainParticipantFactory_delete_participant(self, participant);
+                return nullptr;
+            }
+        }
+    }
+    if (builtin && (participant->enabled_builtin_channels & 0x3u) == 0x3u) {
+        const ChannelTopic channel[] = {{"DAVEServiceRequest", "internal service request topic"},
+                                        {"DAVEServiceRequestSecure", "internal secure service request topic"},
+                                        {DDS_SERVICE_REQUEST_TOPIC_NAME, "service request topic"}};
+        for (const ChannelTopic &topic : channel) {
+            if (DDS_DomainParticipant_create_builtin_topic_disabledI(participant, nullptr, topic.name) == nullptr) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, topic.what);
+                DDS_DomainParticipantFactory_delete_participant(self, participant);
+                return nullptr;
+            }
+        }
     }
     if (builtin && DDS_BuiltinTypes_register_typesI(participant, qos) != DDS_RETCODE_OK) {
         // The participant works without them: applications can still register their own types.

@@ -610,6 +610,26 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_get_qos(DDS_DomainParticipant
     return result;
 }
 
+
+/* Whether two string lists hold the same texts in the same order. */
+static bool sameStrings(const DDS_StringSeq &left, const DDS_StringSeq &right)
+{
+    auto *a = const_cast<DDS_StringSeq *>(&left);
+    auto *b = const_cast<DDS_StringSeq *>(&right);
+    const DDS_Long length = DDS_StringSeq_get_length(a);
+    if (length != DDS_StringSeq_get_length(b)) {
+        return false;
+    }
+    for (DDS_Long i = 0; i < length; ++i) {
+        const char *x = DDS_StringSeq_get(a, i);
+        const char *y = DDS_StringSeq_get(b, i);
+        if ((x == nullptr) != (y == nullptr) || (x != nullptr && std::strcmp(x, y) != 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipantPresentation *self,
                                                            const DDS_DomainParticipantQos *qos, ZIZOWorker *worker)
 {
@@ -636,7 +656,12 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipant
     const Immutable immutables[] = {
             {!DDS_TransportMulticastMappingQosPolicy_equals(&qos->multicast_mapping, &self->multicast_mapping),
              "multicast_mapping"},
-            {!DDS_DiscoveryQosPolicy_equals(&qos->discovery, &self->discovery), "discovery"},
+            /* Of the discovery policy only the multicast receive addresses and the endpoint
+             * discovery switch are fixed; the initial peers, for one, may change. */
+            {!sameStrings(qos->discovery.multicast_receive_addresses, self->discovery.multicast_receive_addresses),
+             "discovery.multicast_receive_addresses"},
+            {qos->discovery.enable_endpoint_discovery != self->discovery.enable_endpoint_discovery,
+             "discovery.enable_endpoint_discovery"},
             {std::memcmp(&qos->wire_protocol.rtps_well_known_ports, &self->rtps_well_known_ports,
                          sizeof(self->rtps_well_known_ports)) != 0,
              "wire_protocol.rtps_well_known_ports"},
@@ -682,7 +707,8 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_set_qos(DDS_DomainParticipant
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "user_data");
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
-    if (DDS_DomainParticipantQos_copy(self->accepted, qos) != DDS_RETCODE_OK) {
+    if (DDS_DomainParticipantQos_copy(self->accepted, qos) != DDS_RETCODE_OK ||
+        DDS_DiscoveryQosPolicy_copy(&self->discovery, &qos->discovery) == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_COPY_FAILURE_s, "QoS");
         return DDS_RETCODE_ERROR;
     }

@@ -46,7 +46,8 @@ long parseLong(const char *text, bool *number)
     return *number ? value : 0;
 }
 
-/* The thread-destruction timeout: absent or empty passes; otherwise an integer 0 to 60. */
+/* The thread-destruction timeout: absent or empty passes; otherwise an integer 0 to 60. The
+ * caller logs a refusal (the message names the operation that refused). */
 bool threadTimeoutValid(const DDS_DomainParticipantQos &qos)
 {
     const char *value = lookup(qos, kThreadTimeoutKey);
@@ -55,13 +56,12 @@ bool threadTimeoutValid(const DDS_DomainParticipantQos &qos)
     }
     bool number = false;
     const long parsed = parseLong(value, &number);
-    if (!number || static_cast<unsigned long>(parsed) > 60u) {
-        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_PROPERTY_sss, "Domain Participant", kThreadTimeoutKey,
-                         "expected integer within [0-60] range");
-        return false;
-    }
-    return true;
+    return number && static_cast<unsigned long>(parsed) <= 60u;
 }
+
+#define LOG_THREAD_TIMEOUT_REFUSED()                                                                            \
+    DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_PROPERTY_sss, "Domain Participant", kThreadTimeoutKey, \
+                     "expected integer within [0-60] range")
 
 bool allocName(char **slot)
 {
@@ -169,7 +169,11 @@ int DDS_DomainParticipantPresentation_translate_qos(DDS_DomainParticipantPresent
                          static_cast<int>(std::strlen(self->thread_participant_id)));
         return 1;
     }
-    return threadTimeoutValid(*qos) ? 0 : 1;
+    if (!threadTimeoutValid(*qos)) {
+        LOG_THREAD_TIMEOUT_REFUSED();
+        return 1;
+    }
+    return 0;
 }
 
 int DDS_DomainParticipantPresentation_cache_irreversible_qos(DDS_DomainParticipantPresentation *self,
@@ -214,6 +218,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_read_propertiesI(DDS_DomainPa
         self->max_announced_locator_list_size = static_cast<DDS_Long>(parsed);
     }
     if (!threadTimeoutValid(*qos)) {
+        LOG_THREAD_TIMEOUT_REFUSED();
         return DDS_RETCODE_ERROR;
     }
     if (const char *value = lookup(*qos, kDirectedWriteKey)) {

@@ -63,6 +63,14 @@ struct DDS_DomainParticipantTrustHooks {
     /* What the access control says a reader of the topic protects: 2 the key, 1 the payload, 0
      * neither (OK), or the refusal logged (ERROR). */
     DDS_ReturnCode_t (*topic_protection_kind)(const void *state, const char *topic_name, DDS_Long *kind);
+    /* The generic-message channel's samples as the builtin channel forwarder hands them over: the
+     * selector is the message kind (-1 in creation and deletion: a data holder), the context the
+     * trust channel's sample source (the channel and the template to copy, if any). Creation gives
+     * NULL on failure; the transforms TRUE on success. */
+    void *(*channel_create_sample)(DDS_Long selector, void *context, struct ZIZOWorker *worker);
+    void (*channel_delete_sample)(DDS_Long selector, void *context, void *sample, struct ZIZOWorker *worker);
+    DDS_Boolean (*channel_sample_from_pres)(void *sample, const void *pres_sample);
+    DDS_Boolean (*channel_sample_to_pres)(void *pres_sample, const void *sample);
 };
 
 /* Installs the adapter's operations (once, when the library loads). */

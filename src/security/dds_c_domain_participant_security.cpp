@@ -443,6 +443,51 @@ DDS_ReturnCode_t topicProtectionKind(const void *state, const char *topic_name, 
     return DDS_RETCODE_OK;
 }
 
+/* The generic-message channel's samples for the builtin channel forwarder: -1 selects the
+ * data-holder plug-in in creation and deletion, any other selector is a message kind. */
+constexpr DDS_Long kDataHolderSelector = -1;
+
+void *channelCreateSample(DDS_Long selector, void *context, ZIZOWorker *worker)
+{
+    const auto *source = static_cast<const DDS_DomainParticipantTrustPluginsChannelSampleSource *>(context);
+    if (selector == kDataHolderSelector) {
+        return source != nullptr && source->channel != nullptr
+                       ? DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(source->channel,
+                                                                                            source->holder, worker)
+                       : nullptr;
+    }
+    return DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(selector, source, worker);
+}
+
+void channelDeleteSample(DDS_Long selector, void *context, void *sample, ZIZOWorker *worker)
+{
+    const auto *source = static_cast<const DDS_DomainParticipantTrustPluginsChannelSampleSource *>(context);
+    if (source == nullptr || source->channel == nullptr) {
+        return;
+    }
+    if (selector == kDataHolderSelector) {
+        DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_return_sample(
+                source->channel, static_cast<DDS_DataHolder *>(sample), DDS_BOOLEAN_TRUE);
+        return;
+    }
+    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sample(
+            selector, source->channel, static_cast<DDS_ParticipantGenericMessage *>(sample), DDS_BOOLEAN_TRUE, worker);
+}
+
+DDS_Boolean channelSampleFromPres(void *sample, const void *presSample)
+{
+    return DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_transform_sample_from_pres(
+            static_cast<DDS_ParticipantGenericMessage *>(sample),
+            static_cast<const DDS_ParticipantGenericMessageCoreForm *>(presSample));
+}
+
+DDS_Boolean channelSampleToPres(void *presSample, const void *sample)
+{
+    return DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_transform_sample_to_pres(
+            static_cast<DDS_ParticipantGenericMessageCoreForm *>(presSample),
+            static_cast<const DDS_ParticipantGenericMessage *>(sample));
+}
+
 const DDS_DomainParticipantTrustHooks kTrustHooks = {
         createState,
         createChannel,
@@ -459,6 +504,10 @@ const DDS_DomainParticipantTrustHooks kTrustHooks = {
         reviseKeys,
         endpointProtected,
         topicProtectionKind,
+        channelCreateSample,
+        channelDeleteSample,
+        channelSampleFromPres,
+        channelSampleToPres,
 };
 
 /* Installed when the library loads, before any participant can be made. */

@@ -30,10 +30,12 @@ struct DDS_DomainParticipantTrustPluginsChannel {
 };
 typedef struct DDS_DomainParticipantTrustPluginsChannel DDS_DomainParticipantTrustPluginsChannel;
 
-/* The plug-in record of get_sample: the channel and a message to copy, or NULL. */
+/* The plug-in record of get_sample: the channel and a message (or, for the data-holder plug-in,
+ * a holder) to copy, or NULL. */
 struct DDS_DomainParticipantTrustPluginsChannelSampleSource {
     DDS_DomainParticipantTrustPluginsChannel *channel;
     const DDS_ParticipantGenericMessage *message;
+    const DDS_DataHolder *holder;
 };
 typedef struct DDS_DomainParticipantTrustPluginsChannelSampleSource DDS_DomainParticipantTrustPluginsChannelSampleSource;
 

@@ -14,6 +14,7 @@
 #include "dave/request/dave_topic_query.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_trust.h"
 #include "domain/dds_c_locator_reachability_forwarder.h"
 #include "osapi/osapi_hash.h"
 #include "osapi/osapi_heap.h"
@@ -459,8 +460,10 @@ static VOXBoolean returnPresSampleLoan(const char *, int32_t, DAVETopicQueryData
  * the service-request channel, from the service id; whatever it does not serve it refuses with a
  * message naming the name or the id. Topic queries (id 1) are received; locator-reachability
  * requests (id 2) are sent and received; instance-state requests (id 3) are made and deleted
- * here (the core encodes their bodies itself). The generic-message channel of the security
- * plug-ins does not reach this table: its messages go through the security adapter. */
+ * here (the core encodes their bodies itself). On the security plug-ins' generic-message channel
+ * the selector is the message kind and every kind goes to the generic-message plug-in, but for
+ * -1 in creation and deletion, which selects the data-holder plug-in; the channel context is then
+ * the channel's sample source (the channel and the template to copy, if any). */
 namespace {
 
 constexpr DDS_UnsignedLong kForwarderSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
@@ -468,6 +471,15 @@ constexpr DDS_UnsignedLong kForwarderSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
 bool isServiceRequestChannel(const char *channel)
 {
     return channel != nullptr && std::strcmp(channel, DDS_SERVICE_REQUEST_TOPIC_NAME) == 0;
+}
+
+/* The generic-message channel's plug-ins belong to the security adapter, which installs its
+ * operations as the library loads. */
+const DDS_DomainParticipantTrustHooks *genericMessageChannel(const char *channel)
+{
+    return channel != nullptr && std::strcmp(channel, DDS_PARTICIPANT_GENERIC_MESSAGE_TOPIC_NAME) == 0
+                   ? DDS_DomainParticipant_get_trust_hooksI()
+                   : nullptr;
 }
 
 /* The refusals: `head` is the template of the slot (validate or bad parameter). */
@@ -485,6 +497,9 @@ void refuseId(const VOXLogMessageTemplate &head, int32_t selector)
 void *forwarderCreateSample(const char *channel, int32_t selector, void *context, ZIZOWorker *worker)
 {
     if (!isServiceRequestChannel(channel)) {
+        if (const DDS_DomainParticipantTrustHooks *trust = genericMessageChannel(channel)) {
+            return trust->channel_create_sample(selector, context, worker);
+        }
         refuseChannel(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
         return nullptr;
     }
@@ -498,9 +513,13 @@ void *forwarderCreateSample(const char *channel, int32_t selector, void *context
     return nullptr;
 }
 
-void forwarderDeleteSample(const char *channel, int32_t selector, void *, void *sample, ZIZOWorker *)
+void forwarderDeleteSample(const char *channel, int32_t selector, void *context, void *sample, ZIZOWorker *worker)
 {
     if (!isServiceRequestChannel(channel)) {
+        if (const DDS_DomainParticipantTrustHooks *trust = genericMessageChannel(channel)) {
+            trust->channel_delete_sample(selector, context, sample, worker);
+            return;
+        }
         refuseChannel(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
         return;
     }
@@ -515,6 +534,9 @@ VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selecto
                                             const void *presSample)
 {
     if (!isServiceRequestChannel(channel)) {
+        if (const DDS_DomainParticipantTrustHooks *trust = genericMessageChannel(channel)) {
+            return trust->channel_sample_from_pres(sample, presSample) ? VOX_TRUE : VOX_FALSE;
+        }
         refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
         return VOX_FALSE;
     }
@@ -563,6 +585,9 @@ VOXBoolean forwarderTransformSampleToPres(const char *channel, int32_t selector,
                                           const void *sample)
 {
     if (!isServiceRequestChannel(channel)) {
+        if (const DDS_DomainParticipantTrustHooks *trust = genericMessageChannel(channel)) {
+            return trust->channel_sample_to_pres(presSample, sample) ? VOX_TRUE : VOX_FALSE;
+        }
         refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
         return VOX_FALSE;
     }

@@ -268,13 +268,10 @@ TEST_F(BuiltinOfParticipant, BuiltinGroupsOfAnEnabledParticipant)
     EXPECT_EQ(writer.protocol.rtps_object_id, 0x200u);
     DDS_DataWriterQos_finalize(&writer);
 
-    // The internal service-request topic is made once, disabled; without security no secure twin.
-    ASSERT_TRUE(DDS_Builtin_assert_service_request_internal_topics(DDS_DomainParticipant_get_builtinI(participant_),
-                                                                   participant_));
+    // The internal service-request topics exist from the participant's creation on and are not
+    // made again.
     DDS_Topic *internal = DDS_DomainParticipant_get_builtinI(participant_)->core_service_request_topic;
     ASSERT_NE(internal, nullptr);
-    EXPECT_FALSE(DDS_Entity_is_enabled(DDS_Topic_as_entity(internal)));
-    EXPECT_EQ(DDS_DomainParticipant_get_builtinI(participant_)->core_secure_service_request_topic, nullptr);
     ASSERT_TRUE(DDS_Builtin_assert_service_request_internal_topics(DDS_DomainParticipant_get_builtinI(participant_),
                                                                    participant_));
     EXPECT_EQ(DDS_DomainParticipant_get_builtinI(participant_)->core_service_request_topic, internal);
@@ -284,6 +281,44 @@ TEST_F(BuiltinOfParticipant, BuiltinGroupsOfAnEnabledParticipant)
     DDS_Builtin *record = DDS_DomainParticipant_get_builtinI(participant_);
     ASSERT_EQ(DDS_Builtin_shutdownI(record, participant_), DDS_RETCODE_OK);
     EXPECT_EQ(record->meta_subscriber, nullptr);
+}
+
+/* A participant comes out of its creation with the service-request channel's three topics
+ * (the core's plain and secure ones and the user-visible one), disabled, when the channel is on;
+ * with the channel off none of them is made. */
+TEST(BuiltinOfParticipantCreation, ServiceRequestTopicsExistFromCreation)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    for (DDS_UnsignedLong channels : {0x3u, 0x0u}) {
+        SCOPED_TRACE(channels);
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory, &qos), DDS_RETCODE_OK);
+        qos.discovery_config.enabled_builtin_channels = channels;
+        DDS_DomainParticipant *participant =
+                DDS_DomainParticipantFactory_create_participant_disabled(factory, 77, &qos, nullptr,
+                                                                         DDS_STATUS_MASK_NONE);
+        DDS_DomainParticipantQos_finalize(&qos);
+        ASSERT_NE(participant, nullptr);
+        DDS_Builtin *record = DDS_DomainParticipant_get_builtinI(participant);
+        ASSERT_NE(record, nullptr);
+        const struct {
+            DDS_Topic *topic;
+            const char *name;
+        } topics[] = {{record->core_service_request_topic, "DAVEServiceRequest"},
+                      {record->core_secure_service_request_topic, "DAVEServiceRequestSecure"},
+                      {DDS_Builtin_lookup_topicI(record, "DDSServiceRequest"), "DDSServiceRequest"}};
+        for (const auto &row : topics) {
+            if (channels == 0x3u) {
+                ASSERT_NE(row.topic, nullptr) << row.name;
+                EXPECT_STREQ(DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(row.topic)), row.name);
+                EXPECT_FALSE(DDS_Entity_is_enabled(DDS_Topic_as_entity(row.topic))) << row.name;
+            } else {
+                EXPECT_EQ(row.topic, nullptr) << row.name;
+            }
+        }
+        EXPECT_EQ(DDS_DomainParticipantFactory_delete_participant(factory, participant), DDS_RETCODE_OK);
+    }
 }
 
 /* Looking up a builtin topic's name makes the builtin topic, enabled, on the first lookup (and

@@ -9,6 +9,7 @@
 #include "dave/request/dave_instance_state.h"
 #include "dave/request/dave_topic_query.h"
 #include "redevadi.h"
+#include "security/dds_c_trust_plugins_channel.h"
 #include "subscription/dds_c_subscription_impl.h"
 #include "test_support.h"
 
@@ -173,6 +174,51 @@ TEST(BuiltinChannelForwarder, RefusesOtherChannelsAndServiceIds)
                                                      nullptr));
         EXPECT_TRUE(log.contains("Unexpected channel topic name (x).")) << log.joined();
     }
+}
+
+// On the generic-message channel the selector is the message kind: -1 reaches the data-holder
+// plug-in in creation and deletion (a holder copied from the template the context names), any
+// other value the generic-message plug-in (a message of that kind); both transforms treat -1 like
+// any other kind. The sanitizer build's heap check sees a sample deleted by the wrong plug-in.
+TEST(BuiltinChannelForwarder, GenericMessagesGoToThePluginOfTheirSelector)
+{
+    const char *channelName = "[ParticipantGenericMessage]";
+    DDS_DomainParticipantTrustPluginsChannel channel;
+    ASSERT_EQ(DDS_DomainParticipantTrustPluginsChannel_initialize(&channel, nullptr, nullptr), 0);
+    DDS_DataHolder holderTemplate;
+    std::memset(&holderTemplate, 0, sizeof holderTemplate);
+    DDS_DataHolder_initialize(&holderTemplate);
+    holderTemplate.class_id = DDS_String_dup("template");
+    DDS_DomainParticipantTrustPluginsChannelSampleSource source = {&channel, nullptr, &holderTemplate};
+
+    auto *holder = static_cast<DDS_DataHolder *>(forwarder().createSample(channelName, -1, &source, nullptr));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_STREQ(holder->class_id, "template");
+    forwarder().deleteSample(channelName, -1, &source, holder, nullptr);
+
+    auto *message = static_cast<DDS_ParticipantGenericMessage *>(
+            forwarder().createSample(channelName, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS, &source, nullptr));
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(message->message_class_id,
+                 DDS_DomainParticipantTrustPluginsChannel_classIdOf(DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS));
+    message->message_identity.sequence_number = 0x100000002LL;
+    message->source_endpoint_key.value[15] = 0xc2;
+
+    // To the core's record and back, with -1 as with any kind.
+    DDS_ParticipantGenericMessageCoreForm core;
+    std::memset(&core, 0, sizeof core);
+    ASSERT_TRUE(forwarder().transformSampleToPres(channelName, -1, nullptr, &core, message));
+    EXPECT_EQ(core.message_identity.sequence_number[0], 2u);
+    EXPECT_EQ(core.message_identity.sequence_number[1], 1u);
+    EXPECT_EQ(core.source_endpoint_guid.value[3], 0xc2u);
+    core.related_message_identity.sequence_number[0] = 9;
+    ASSERT_TRUE(forwarder().transformSampleFromPres(channelName, -1, nullptr, message, &core));
+    EXPECT_EQ(message->related_message_identity.sequence_number, 9);
+    ASSERT_TRUE(forwarder().transformSampleFromPres(channelName, 7, nullptr, message, &core));
+
+    forwarder().deleteSample(channelName, DDS_TRUST_MESSAGE_KIND_PARTICIPANT_CRYPTO_TOKENS, &source, message, nullptr);
+    DDS_DataHolder_finalize(&holderTemplate);
+    DDS_DomainParticipantTrustPluginsChannel_finalize(&channel, nullptr);
 }
 
 TEST(BuiltinChannelForwarder, ReturnSampleLoanIsRefusedForEveryChannel)

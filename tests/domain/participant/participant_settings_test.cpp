@@ -600,6 +600,52 @@ TEST_F(ParticipantSettings, SetQosRefusesAChangeOfWhatSizedThePublishSubscribeSe
     }
 }
 
+// Of the discovery policy, set_qos takes new initial peers (get_qos then reports them) and refuses
+// a change of the multicast receive addresses or of the endpoint-discovery switch, naming it.
+TEST_F(ParticipantSettings, SetQosTakesNewInitialPeersButNotNewMulticastReceiveAddresses)
+{
+    participant_ = create();
+    ASSERT_NE(participant_, nullptr);
+    DDS_DomainParticipantQos qos;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&qos));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(participant_, &qos));
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
+    *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_set_qos(participant_, &qos));
+    DDS_DomainParticipantQos after;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&after));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(participant_, &after));
+    ASSERT_EQ(DDS_StringSeq_get_length(&after.discovery.initial_peers), 1);
+    EXPECT_STREQ(DDS_StringSeq_get(&after.discovery.initial_peers, 0), "127.0.0.1");
+
+    const struct {
+        void (*change)(DDS_DomainParticipantQos &);
+        const char *named;
+    } refused[] = {{[](DDS_DomainParticipantQos &q) {
+                        ASSERT_TRUE(DDS_StringSeq_ensure_length(&q.discovery.multicast_receive_addresses, 1, 1));
+                        *DDS_StringSeq_get_reference(&q.discovery.multicast_receive_addresses, 0) =
+                                DDS_String_dup("239.255.0.9");
+                    },
+                    "discovery.multicast_receive_addresses"},
+                   {[](DDS_DomainParticipantQos &q) {
+                        q.discovery.enable_endpoint_discovery = !q.discovery.enable_endpoint_discovery;
+                    },
+                    "discovery.enable_endpoint_discovery"}};
+    for (const auto &row : refused) {
+        SCOPED_TRACE(row.named);
+        DDS_DomainParticipantQos changed;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_initialize(&changed));
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantQos_copy(&changed, &after));
+        row.change(changed);
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_DomainParticipant_set_qos(participant_, &changed));
+        EXPECT_TRUE(log.contains(std::string("Trying to change immutable policy ") + row.named)) << log.joined();
+        DDS_DomainParticipantQos_finalize(&changed);
+    }
+    DDS_DomainParticipantQos_finalize(&after);
+    DDS_DomainParticipantQos_finalize(&qos);
+}
+
 // The participant's count of its user publishers (kind 0) and subscribers (kind 1); 0 for any
 // other kind or no participant.
 TEST_F(ParticipantSettings, UserGroupCountCountsTheUserPublishersAndSubscribers)

@@ -157,7 +157,7 @@ TEST(TrustChannel, SamplesByKindCopiesAndGiveBack)
     source->source_endpoint_key.value[0] = 2;
     ASSERT_TRUE(DDS_DataHolderSeq_ensure_length(&source->message_data, 1, 1));
     DDS_DataHolderSeq_get_reference(&source->message_data, 0)->class_id = DDS_String_dup("token");
-    const DDS_DomainParticipantTrustPluginsChannelSampleSource record = {&channel, source};
+    const DDS_DomainParticipantTrustPluginsChannelSampleSource record = {&channel, source, nullptr};
     DDS_ParticipantGenericMessage *copy =
             DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(0, &record, nullptr);
     ASSERT_NE(copy, nullptr);
