@@ -46,16 +46,13 @@ fi
 output=$("$tool" --binary "$binary" --style file --extensions c,h,cc,cpp,cxx,hh,hpp,hxx \
     --diff "$base" -- 2>&1)
 status=$?
-case $status in
-0)
-    exit 0
-    ;;
-1)
-    printf '%s\n' "$output"
-    exit 1
-    ;;
-*)
+# git-clang-format 14 exits 0 whether or not it would change lines: its diff tells.
+if [ $status -ne 0 ] && [ $status -ne 1 ]; then
     printf '%s\n' "$output" >&2
     exit 2
-    ;;
-esac
+fi
+if printf '%s\n' "$output" | grep -q '^diff --git '; then
+    printf '%s\n' "$output"
+    exit 1
+fi
+exit 0
