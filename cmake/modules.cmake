@@ -71,10 +71,11 @@ redevadi_module(dave     LIBRARY daduvoriraz
 #   participant <-> service    participant/dave_participant_impl.h takes service/dave_service.h and
 #                              dave_group.h; service/dave_service.h takes participant/dave_participant.h,
 #                              dave_service.cpp and dave_monitoring.cpp dave_participant_impl.h
-#   participant <-> discovery  participant/dave_participant.cpp takes discovery/dave_discovery_data_impl.h,
-#                              dave_discovery_plugin_impl.h, dave_peers.h; every discovery/*.cpp takes
+#   participant <-> discovery  participant/dave_participant_record.h takes discovery/dave_discovery_plugin_impl.h,
+#                              dave_participant_listeners.cpp dave_discovery_data_impl.h,
+#                              dave_participant_discovery.cpp dave_peers.h; every discovery/*.cpp takes
 #                              participant/dave_participant_impl.h or dave_participant_engine.h
-#   participant <-> topic      participant/dave_participant.cpp takes topic/dave_topic_impl.h;
+#   participant <-> topic      participant/dave_participant_record.h takes topic/dave_topic_impl.h;
 #                              topic/dave_topic_impl.h and dave_topic.cpp take dave_participant_impl.h
 #   service <-> reader         service/dave_service.cpp takes reader/dave_reader.h, dave_reader_impl.h;
 #                              reader/dave_reader.h takes service/dave_service.h, dave_reader_private.h

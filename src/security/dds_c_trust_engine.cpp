@@ -1614,7 +1614,7 @@ bool TrustEngine::reviseKeys()
             const DAVEGuidPrefix to {peer.prefix[0], peer.prefix[1], peer.prefix[2]};
             if (latest != nullptr) {
                 auto *channel = static_cast<DDS_DomainParticipantTrustPluginsChannel *>(participant_->secure_channel);
-                const DDS_DomainParticipantTrustPluginsChannelSampleSource record = {channel, latest};
+                const DDS_DomainParticipantTrustPluginsChannelSampleSource record = {channel, latest, nullptr};
                 DDS_ParticipantGenericMessage *copy = DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(
                         DDS_TRUST_MESSAGE_KIND_KEY_REVISION_LATEST, &record, worker());
                 if (copy != nullptr) {

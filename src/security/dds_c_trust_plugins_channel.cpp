@@ -203,7 +203,7 @@ void DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_return_sample(
 DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(
         DDS_DomainParticipantTrustPluginsChannel *channel, DDS_Long kind, ZIZOWorker *worker)
 {
-    const DDS_DomainParticipantTrustPluginsChannelSampleSource record = {channel, nullptr};
+    const DDS_DomainParticipantTrustPluginsChannelSampleSource record = {channel, nullptr, nullptr};
     return DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(kind, &record, worker);
 }
 
