@@ -804,6 +804,10 @@ public:
     virtual ReaderActivity readerActivity() const { return {}; }
     /* Asserts the writer's liveliness without data (a HEARTBEAT with the liveliness flag). */
     virtual void assertLiveliness() = 0;
+    /* Sends one HEARTBEAT (not final, so that it is answered) to `reader`, which need not be
+     * matched, at `destinations`, addressed to the reader's participant: it asks a participant
+     * that was only heard announcing itself to show that it receives where we send. */
+    virtual void probe(const Guid & /*reader*/, const std::vector<netio::Locator> & /*destinations*/) {}
     /* Sends the changes waiting in the writer's batch now (see WriterBatch); true when some
      * were waiting. */
     virtual bool flushBatch() { return false; }

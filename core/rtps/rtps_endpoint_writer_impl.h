@@ -774,6 +774,7 @@ public:
     void onAppAck(const Guid &readerGuid, const AppAckSubmessage &m) override;
     static const AppAckResponse *responseFor(const AppAckSubmessage &m, SequenceNumber sn);
     void assertLiveliness() override;
+    void probe(const Guid &reader, const std::vector<netio::Locator> &destinations) override;
     void participantAsserted() override;
     void checkLiveliness() override;
 

@@ -76,8 +76,8 @@ void Participant::Impl::announce(const std::vector<netio::Locator> *to)
             if (!byMulticast && remote.answered) {
                 destinations.insert(destinations.end(), remote.data.metatrafficUnicast.begin(),
                                     remote.data.metatrafficUnicast.end());
-            } else if (!byMulticast && remote.replyTo < remote.data.metatrafficUnicast.size()) {
-                destinations.push_back(remote.data.metatrafficUnicast[remote.replyTo]);
+            } else if (!byMulticast && remote.replyTo.kind != netio::kLocatorKindInvalid) {
+                destinations.push_back(remote.replyTo);
             }
         }
     }
@@ -228,21 +228,41 @@ void Participant::Impl::assertLiveliness()
     sendParticipantMessage(kManualLivelinessUpdate);
 }
 
-/* Of a remote's locators, the one its datagrams came from (`source`): that address and port,
- * else the first on that address, else the first. */
-std::size_t Participant::Impl::replyLocator(const std::vector<netio::Locator> &locators, const netio::Locator &source)
+/* Where a remote whose datagrams came from `source` is answered, of its locators: that address
+ * and port, else the first on that address. A UDP source on none of them gets the answer at its
+ * own address, on the port of the first locator of its kind: it is the address the remote sends
+ * from (one it does not announce, behind another interface), and the locators it names may be
+ * anybody's. Else (no source, or another kind) the first locator; none of an empty list. */
+netio::Locator Participant::Impl::replyLocator(const std::vector<netio::Locator> &locators, const netio::Locator &source)
 {
-    std::size_t sameAddress = locators.size();
-    for (std::size_t i = 0; i < locators.size(); ++i) {
-        if (locators[i] == source) {
-            return i;
+    if (locators.empty()) {
+        return netio::Locator{};
+    }
+    const netio::Locator *sameAddress = nullptr;
+    const netio::Locator *sameKind = nullptr;
+    for (const netio::Locator &l : locators) {
+        if (l == source) {
+            return l;
         }
-        if (sameAddress == locators.size() && source.kind != netio::kLocatorKindInvalid &&
-            locators[i].kind == source.kind && locators[i].address == source.address) {
-            sameAddress = i;
+        if (source.kind == netio::kLocatorKindInvalid || l.kind != source.kind) {
+            continue;
+        }
+        if (sameAddress == nullptr && l.address == source.address) {
+            sameAddress = &l;
+        }
+        if (sameKind == nullptr) {
+            sameKind = &l;
         }
     }
-    return sameAddress < locators.size() ? sameAddress : 0;
+    if (sameAddress != nullptr) {
+        return *sameAddress;
+    }
+    if (sameKind != nullptr && (source.kind == netio::kLocatorKindUdpv4 || source.kind == netio::kLocatorKindUdpv6)) {
+        netio::Locator at = *sameKind;
+        at.address = source.address;
+        return at;
+    }
+    return locators.front();
 }
 
 std::vector<netio::Locator> Participant::Impl::replyLocators(const std::vector<netio::Locator> &locators,
@@ -251,7 +271,7 @@ std::vector<netio::Locator> Participant::Impl::replyLocators(const std::vector<n
     if (locators.empty()) {
         return {};
     }
-    return {locators[replyLocator(locators, source)]};
+    return {replyLocator(locators, source)};
 }
 
 /* Under mutex_: what our endpoints (builtin ones, and user ones that take the participant's
@@ -385,12 +405,65 @@ void Participant::Impl::forgetPushedOut(const std::vector<Guid> &pushedOut)
 /* A remote participant's builtin endpoints spoke to ours (something other than an
  * announcement came from it, at `source`). Called by the receive path at most once per
  * datagram, for discovery and liveliness traffic only. */
-void Participant::Impl::heardFrom(const GuidPrefix &prefix, const netio::Locator &source)
+void Participant::Impl::heardFrom(const GuidPrefix &prefix, const netio::Locator &source, bool addressedToUs)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = remotes_.find(prefix);
-    if (it != remotes_.end() && source.kind != netio::kLocatorKindInvalid) {
-        reach_.heard(prefix, source);
+    bool prove = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(prefix);
+        if (it == remotes_.end()) {
+            return;
+        }
+        if (source.kind != netio::kLocatorKindInvalid) {
+            reach_.heard(prefix, source);
+        }
+        prove = addressedToUs && !it->second.proven;
+    }
+    if (prove) {
+        provenBy(prefix);
+    }
+}
+
+/* A known participant sent builtin traffic addressed to this one: it receives where we send, and
+ * our endpoints are matched with it now. While the thread that discovered it is still at work,
+ * that thread matches them (handleSpdp). */
+void Participant::Impl::provenBy(const GuidPrefix &prefix)
+{
+    disc::ParticipantData sending;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(prefix);
+        if (it == remotes_.end() || it->second.proven) {
+            return;
+        }
+        it->second.proven = true;
+        if (it->second.matching || !it->second.authenticated) {
+            return;
+        }
+        it->second.matching = true;
+        sending = sendingData(it->second);
+    }
+    matchParticipantMessages(sending);
+    if (sedp_ != nullptr) {
+        sedp_->remoteParticipantDiscovered(sending);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(prefix);
+        if (it != remotes_.end()) {
+            it->second.matching = false;
+        }
+    }
+    remoteMatched_.notify_all();
+}
+
+/* Our announcement's companion to a participant not proven yet: a heartbeat of our
+ * participant-message writer addressed to it, which it answers once it knows us (and which
+ * proves us to a participant of this engine). */
+void Participant::Impl::probe(const disc::ParticipantData &data, const std::vector<netio::Locator> &to)
+{
+    if (messageWriter_ != nullptr && !to.empty()) {
+        messageWriter_->probe(Guid{data.guid.prefix, kEntityIdParticipantMessageReader}, to);
     }
 }
 
@@ -493,8 +566,7 @@ void Participant::Impl::statelessHeardAt(const GuidPrefix &prefix, const netio::
             (it->second.data.builtinEndpoints & kBuiltinStatelessMessageReader) == 0) {
             return;
         }
-        const auto &locators = it->second.data.metatrafficUnicast;
-        to = locators[replyLocator(locators, source)];
+        to = replyLocator(it->second.data.metatrafficUnicast, source);
         if (to == it->second.statelessTo) {
             return;
         }
@@ -551,9 +623,22 @@ bool Participant::Impl::ignoreParticipant(const GuidPrefix &prefix)
     return true;
 }
 
+/* The application vouches for the endpoint's participant: it is proven, once the thread that
+ * discovered it (when it is being discovered now) is done, so that the endpoint is matched. */
 bool Participant::Impl::assertRemoteEndpoint(const disc::EndpointData &data)
 {
-    return sedp_ != nullptr && sedp_->assertRemote(data);
+    if (sedp_ == nullptr) {
+        return false;
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        remoteMatched_.wait_for(lock, kAssertWait, [&] {
+            auto found = remotes_.find(data.guid.prefix);
+            return found == remotes_.end() || !found->second.matching;
+        });
+    }
+    provenBy(data.guid.prefix);
+    return sedp_->assertRemote(data);
 }
 
 bool Participant::Impl::removeRemoteEndpoint(const Guid &guid, bool withdrawn)
@@ -852,6 +937,9 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
     bool locatorsChanged = false;
     bool admitted = true;
     bool secured = false;
+    bool proven = false;
+    /* Where an announcement and a probe go again (a participant not proven yet). */
+    netio::Locator probeAgain{};
     /* What our endpoints are matched with (sendingData). */
     disc::ParticipantData sending;
     std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
@@ -898,9 +986,10 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
             remote.fromAddress = addressOf(source);
             remote.replyTo = replyLocator(data.metatrafficUnicast, source);
             remote.lastSource = source;
-            if (!data.metatrafficUnicast.empty()) {
-                remote.statelessTo = data.metatrafficUnicast[remote.replyTo];
-            }
+            remote.statelessTo = remote.replyTo;
+            /* With a security layer, authentication decides what it is sent. */
+            remote.proven = config_.security != nullptr;
+            remote.lastProbe = Clock::now();
             sending = sendingData(remote);
             addStranger(remote);
             remotes_.emplace(data.guid.prefix, std::move(remote));
@@ -917,8 +1006,16 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
             it->second.replyTo = replyLocator(data.metatrafficUnicast, source);
             it->second.lastSource = source;
             sending = sendingData(it->second);
-            if (locatorsChanged && !data.metatrafficUnicast.empty()) {
-                it->second.statelessTo = data.metatrafficUnicast[it->second.replyTo];
+            if (locatorsChanged) {
+                it->second.statelessTo = it->second.replyTo;
+            }
+            proven = it->second.proven;
+            /* Not proven yet: its answer to our announcement may have been lost, or ours; it is
+             * announced to and asked again, at most once a second. */
+            const auto now = Clock::now();
+            if (!proven && config_.newParticipantAnnouncements > 0 && now - it->second.lastProbe >= kProbeSpacing) {
+                it->second.lastProbe = now;
+                probeAgain = it->second.replyTo;
             }
             it->second.lastSeen = Clock::now();
             it->second.heardOnMulticast = it->second.heardOnMulticast || viaMulticast;
@@ -936,30 +1033,42 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
          * before matching, which sends the new participant what our builtin writers hold:
          * it takes that only once it knows us, and it reads both from the same port in
          * the order they were sent. */
+        const std::vector<netio::Locator> answerTo = replyLocators(data.metatrafficUnicast, source);
         if (config_.newParticipantAnnouncements > 0) {
-            const std::vector<netio::Locator> answerTo = replyLocators(data.metatrafficUnicast, source);
             announce(&answerTo);
+            if (config_.security == nullptr) {
+                probe(data, answerTo);
+            }
             announceToNewParticipantAgain(data.guid.prefix, answerTo, config_.newParticipantAnnouncements - 1);
         }
         /* A secure participant first lets its security layer authenticate the new one (over
          * the stateless channel, matched at once): its other endpoints wait for that. */
         if (config_.security != nullptr) {
-            matchStatelessMessages(data, replyLocators(data.metatrafficUnicast, source));
+            matchStatelessMessages(data, answerTo);
             admitted = config_.security->onParticipantDiscovered(announced);
         }
-        if (admitted) {
+        /* Anyone can announce a participant at somebody else's address: our endpoints are
+         * matched with it (endpoint announcements, heartbeats, acknowledgments) once it showed
+         * that it receives where we send (provenBy), which may have happened meanwhile. */
+        for (bool matched = false;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                auto it = remotes_.find(data.guid.prefix);
+                if (it == remotes_.end()) {
+                    break;
+                }
+                if (matched || !admitted || !it->second.proven) {
+                    it->second.matching = false;
+                    it->second.authenticated = it->second.authenticated || admitted;
+                    break;
+                }
+                sending = sendingData(it->second);
+            }
             matchParticipantMessages(sending);
             if (sedp_ != nullptr) {
                 sedp_->remoteParticipantDiscovered(sending);
             }
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto it = remotes_.find(data.guid.prefix);
-            if (it != remotes_.end()) {
-                it->second.matching = false;
-                it->second.authenticated = it->second.authenticated || admitted;
-            }
+            matched = true;
         }
         remoteMatched_.notify_all();
         if (admitted && listener_ != nullptr) {
@@ -969,7 +1078,12 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
         if (locatorsChanged && config_.security != nullptr) {
             matchStatelessMessages(data, replyLocators(data.metatrafficUnicast, source));
         }
-        if (locatorsChanged && admitted) {
+        if (probeAgain.kind != netio::kLocatorKindInvalid) {
+            const std::vector<netio::Locator> answerTo{probeAgain};
+            announce(&answerTo);
+            probe(data, answerTo);
+        }
+        if (locatorsChanged && admitted && proven) {
             /* It moved (an interface of its host changed): what is sent to it goes to the
              * locators it announces now. */
             matchParticipantMessages(sending);
@@ -992,40 +1106,58 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
     }
 }
 
-/* The further announcements a newly discovered participant gets at its unicast locators
- * (ParticipantConfig::newParticipantAnnouncements), each after a random pause between the
- * initial bounds; none once it is gone. */
-/* The further directed announcements to a new participant, to the locator it was answered
- * at, while it is still known. */
+/* The further directed announcements to a new participant, to the locator it was answered at,
+ * while it is still known: `left` of them (ParticipantConfig::newParticipantAnnouncements), and
+ * while it is not proven more, each with a probe, up to kUnprovenAnnouncements in all. The
+ * pauses double from an eighth of the initial upper bound (at least the lower one), spread by
+ * the remote's prefix and the clock (not the periodic announcements' generator, which belongs
+ * to the event thread). */
 void Participant::Impl::announceToNewParticipantAgain(const GuidPrefix &prefix, const std::vector<netio::Locator> &answerTo,
                                    int32_t left)
 {
-    if (left <= 0 || event_ == nullptr) {
+    if (event_ == nullptr || (left <= 0 && config_.security != nullptr)) {
         return;
     }
-    const auto pause = [this, prefix] {
-        const auto low = std::max(config_.initialAnnouncementPeriodMin, std::chrono::milliseconds(1));
-        const auto high = std::max(config_.initialAnnouncementPeriodMax, low);
-        /* Spread by the remote's prefix and the clock (not the periodic announcements'
-         * generator, which belongs to the event thread). */
-        uint64_t mix = static_cast<uint64_t>(Clock::now().time_since_epoch().count());
-        for (uint8_t octet : prefix) {
-            mix = (mix ^ octet) * 0x100000001b3ull;
-        }
-        mix ^= mix >> 29;
-        const auto span = static_cast<uint64_t>((high - low).count()) + 1;
-        return low + std::chrono::milliseconds(static_cast<int64_t>(mix % span));
+    const auto low = std::max(config_.initialAnnouncementPeriodMin, std::chrono::milliseconds(1));
+    const auto high = std::max(config_.initialAnnouncementPeriodMax, low);
+    const auto base = std::clamp(high / 8, low, high);
+    uint64_t mix = static_cast<uint64_t>(Clock::now().time_since_epoch().count());
+    for (uint8_t octet : prefix) {
+        mix = (mix ^ octet) * 0x100000001b3ull;
+    }
+    mix ^= mix >> 29;
+    const auto first = base + std::chrono::milliseconds(static_cast<int64_t>(mix % (static_cast<uint64_t>(base.count()) / 2 + 1)));
+    struct Round {
+        int32_t sent = 0;
+        std::chrono::milliseconds pause;
     };
-    auto remaining = std::make_shared<int32_t>(left);
-    event_->schedule(Clock::now() + pause(), [this, prefix, answerTo, remaining, pause] {
+    auto round = std::make_shared<Round>(Round{0, first});
+    const int32_t most = std::max(left, kUnprovenAnnouncements - 1);
+    event_->schedule(Clock::now() + first, [this, prefix, answerTo, round, left, most] {
+        disc::ParticipantData data;
+        bool proven = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (remotes_.find(prefix) == remotes_.end()) {
+            auto it = remotes_.find(prefix);
+            if (it == remotes_.end()) {
                 return EventThread::kDone;
             }
+            proven = it->second.proven;
+            if (proven && round->sent >= left) {
+                return EventThread::kDone;
+            }
+            if (!proven) {
+                it->second.lastProbe = Clock::now();
+            }
+            data.guid.prefix = prefix;
         }
         announce(&answerTo);
-        return --*remaining > 0 ? Clock::now() + pause() : EventThread::kDone;
+        if (!proven) {
+            probe(data, answerTo);
+        }
+        round->sent += 1;
+        round->pause *= 2;
+        return round->sent < most ? Clock::now() + round->pause : EventThread::kDone;
     });
 }
 

@@ -55,6 +55,14 @@ constexpr std::size_t kMaxStrangers = kMaxRemoteParticipants / 2;
  * one from an address that holds them all pushes out the earliest of that address, so a flood
  * from one address leaves the others their places. */
 constexpr std::size_t kMaxStrangersPerAddress = kMaxStrangers / 4;
+/* A participant that has not shown it receives where we send (Remote::proven) is announced to
+ * and probed again, when it announces itself, at most this often. */
+constexpr std::chrono::seconds kProbeSpacing{1};
+/* Directed announcements (with probes) a new participant gets while it is not proven, the
+ * first included, at doubling pauses: a lost answer is repeated within a round of seconds. */
+constexpr int32_t kUnprovenAnnouncements = 5;
+/* How long asserting a remote endpoint waits for its participant's discovery to finish. */
+constexpr std::chrono::seconds kAssertWait{5};
 /* Remote participants the application may ignore; more are refused rather than grown without
  * bound. */
 constexpr std::size_t kMaxIgnoredParticipants = 4096;
@@ -421,13 +429,19 @@ private:
         bool matching = false;
         /* It sent more than announcements (its builtin endpoints spoke to ours): no stranger. */
         bool answered = false;
+        /* It sent builtin traffic addressed to us (it knows us, so it receives where we send):
+         * until then it gets our announcements and probes only, at replyTo (provenBy). Set from
+         * the start with a security layer, where authentication decides instead. */
+        bool proven = false;
+        /* When it was last announced to and probed while not proven. */
+        Clock::time_point lastProbe{};
         /* Its place in strangers_ while it is one, and the address its first announcement came
          * from (port left out). */
         uint64_t arrival = 0;
         netio::Locator fromAddress{};
-        /* Which of its metatraffic unicast locators a stranger is announced to, and where its
-         * last announcement came from. */
-        std::size_t replyTo = 0;
+        /* Where a stranger is announced to (replyLocator), and where its last announcement came
+         * from. */
+        netio::Locator replyTo{};
         netio::Locator lastSource{};
         /* The one locator the stateless channel (authentication handshakes) sends it to: the one
          * its last stateless message, or else its announcement, came from. */
@@ -443,7 +457,7 @@ private:
         disc::ParticipantData announced;
     };
 
-    static std::size_t replyLocator(const std::vector<netio::Locator> &locators, const netio::Locator &source);
+    static netio::Locator replyLocator(const std::vector<netio::Locator> &locators, const netio::Locator &source);
     static std::vector<netio::Locator> replyLocators(const std::vector<netio::Locator> &locators,
                                                      const netio::Locator &source);
 
@@ -475,7 +489,11 @@ public:
 
     void sendReachabilityReports(std::chrono::milliseconds period, const Participant::ReachabilityReport &report);
 
-    void heardFrom(const GuidPrefix &prefix, const netio::Locator &source);
+    void heardFrom(const GuidPrefix &prefix, const netio::Locator &source, bool addressedToUs);
+
+    void provenBy(const GuidPrefix &prefix);
+
+    void probe(const disc::ParticipantData &data, const std::vector<netio::Locator> &to);
 
     bool isStranger(const GuidPrefix &prefix) const;
 

@@ -338,12 +338,16 @@ private:
     /* The builtin endpoints of DDS Security (entity key starting 0xff). */
     static bool isSecureBuiltin(EntityId id) { return isBuiltin(id) && (id.value >> 24) == 0xffu; }
     /* Builtin traffic other than announcements tells where its participant is heard (once
-     * per datagram; user traffic is not looked at). */
+     * per datagram; user traffic is not looked at), and, addressed to us, that it receives
+     * where we send. */
     void noteHeard(const ReceiveContext &ctx, EntityId builtinId)
     {
         if (!heard_ && isBuiltin(builtinId) && forUs(ctx)) {
             heard_ = true;
-            impl_.heardFrom(ctx.sourcePrefix, source_);
+            /* A datagram handed in (no source, received on no transport) counts as addressed. */
+            const bool handedIn = source_.kind == netio::kLocatorKindInvalid &&
+                                  receivedOn_.kind == netio::kLocatorKindInvalid;
+            impl_.heardFrom(ctx.sourcePrefix, source_, handedIn || samePrefix(ctx.destinationPrefix, impl_.prefix_));
         }
     }
     std::shared_ptr<WriterEndpoint> writerFor(const ReceiveContext &ctx, EntityId writerId, bool secured)

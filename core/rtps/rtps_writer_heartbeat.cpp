@@ -217,6 +217,24 @@ void WriterImpl::assertLiveliness()
     host_.sendMessage(*destinations, b.bytes().data(), b.size(), transportPriority());
 }
 
+/* The writer's own count, so that the reader takes its later heartbeats too. */
+void WriterImpl::probe(const Guid &reader, const std::vector<netio::Locator> &destinations)
+{
+    if (closed_.load(std::memory_order_acquire) || destinations.empty()) {
+        return;
+    }
+    SequenceNumber first;
+    SequenceNumber last;
+    uint32_t count;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last = nextSn_ - 1;
+        first = history_.empty() ? nextSn_ : history_.begin()->first;
+        count = ++heartbeatCount_;
+    }
+    sendDirectedHeartbeat(reader, destinations, first, last, count, false);
+}
+
 void WriterImpl::participantAsserted()
 {
     if (config_.qos.liveliness == disc::LivelinessKind::ManualByParticipant) {

@@ -538,6 +538,10 @@ TEST(DiscoveryBurst, PeriodicAnnouncementsReachRemotesHeardByMulticastByMulticas
         config.udpv4Property.interfaceAllowList = {"lo"};
         config.announcementPeriod = 3600000ms;  // announcements only when the test asks
         config.newParticipantAnnouncements = 1;  // no repeated answer during the counting below
+        /* The remotes never answer, so their answer is repeated a few times: at pauses short
+         * enough that all of it is over before the counting. */
+        config.initialAnnouncementPeriodMin = 1ms;
+        config.initialAnnouncementPeriodMax = 16ms;
         config.endpointDiscovery = false;
         Discovered discovered;
         auto p = Participant::create(config, &discovered);

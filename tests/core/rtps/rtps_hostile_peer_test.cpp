@@ -371,6 +371,7 @@ public:
     }
 
     uint16_t port() const { return port_; }
+    int fd() const { return fd_; }
 
 private:
     uint32_t address_;
@@ -748,6 +749,7 @@ TEST(HostilePeer, AWriterAnnouncedAfterAFloodOfMadeUpOnesIsMatched)
         e.typeName = "FloodType";
         const auto payload = disc::encodeEndpointData(e);
         MessageBuilder b(forged);
+        b.infoDestination(victim->guidPrefix());  // it knows the victim: its endpoints are taken
         b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, n, nullptr, 0, payload.data(),
                payload.size(), false);
         b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, n, n, false, false);
@@ -808,6 +810,7 @@ void injectForgedWriter(Participant &participant, uint32_t forger, uint32_t n, c
     e.qos.reliability = disc::ReliabilityKind::Reliable;  // what a reliable reader asks for
     const auto payload = disc::encodeEndpointData(e);
     MessageBuilder b(forged);
+    b.infoDestination(participant.guidPrefix());  // it knows the participant: its endpoints are taken
     b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, n, nullptr, 0, payload.data(),
            payload.size(), false);
     b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, n, n, false, false);
@@ -910,6 +913,7 @@ TEST(HostilePeer, ARemoteEndpointIsFoundByItsGuidAmongThousands)
         e.qos.ownershipStrength = static_cast<int32_t>(n);
         const auto payload = disc::encodeEndpointData(e);
         MessageBuilder b(remote);
+        b.infoDestination(local->guidPrefix());  // it knows the participant: its endpoints are taken
         b.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, n, nullptr, 0, payload.data(),
                payload.size(), false);
         b.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, n, n, false, false);
@@ -927,4 +931,96 @@ TEST(HostilePeer, ARemoteEndpointIsFoundByItsGuidAmongThousands)
     GuidPrefix unknown{};
     unknown.fill(0x78);
     EXPECT_FALSE(local->remoteParticipant(unknown, &participant));
+}
+
+namespace {
+
+/* What a participant sent to a socket, by kind of submessage and writer. */
+struct Heard : SubmessageVisitor {
+    int announcements = 0;
+    /* Heartbeats of the participant-message writer addressed to `to`. */
+    int probes = 0;
+    /* Endpoint announcements, heartbeats of other writers, acknowledgments. */
+    int more = 0;
+    GuidPrefix to{};
+
+    void onData(const ReceiveContext &, const DataSubmessage &m) override
+    {
+        (m.writerId == kEntityIdSpdpWriter ? announcements : more) += 1;
+    }
+    void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
+    {
+        (m.writerId == kEntityIdParticipantMessageWriter && ctx.destinationPrefix == to ? probes : more) += 1;
+    }
+    void onAckNack(const ReceiveContext &, const AckNackSubmessage &) override { more += 1; }
+    void onGap(const ReceiveContext &, const GapSubmessage &) override { more += 1; }
+
+    /* Reads `fd` until `done` or `deadline`. */
+    template <typename Done>
+    void listen(int fd, std::chrono::steady_clock::time_point deadline, Done done)
+    {
+        std::vector<uint8_t> buffer(65536);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) {
+                continue;
+            }
+            const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n > 0) {
+                parseMessage(buffer.data(), static_cast<std::size_t>(n), *this);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+/* A participant that only announced itself (with a heartbeat of its publications writer that
+ * names no one) gets the victim's announcement and probes at its socket, and nothing else:
+ * neither endpoint announcements, heartbeats nor acknowledgments, though the victim has a
+ * writer and a reader. Once builtin traffic of it arrives addressed to the victim, those follow.
+ * Before, all of it went at once to whatever address the announcement named. */
+TEST(HostilePeer, EndpointAnnouncementsWaitUntilTheNewParticipantAnswers)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, victim);
+    WriterConfig wc;
+    wc.topicName = "Waiting";
+    wc.typeName = "WaitingType";
+    auto writer = victim->createWriter(wc);
+    ReaderConfig rc;
+    rc.topicName = "Waiting";
+    rc.typeName = "WaitingType";
+    auto reader = victim->createReader(rc, nullptr);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_NE(nullptr, reader);
+
+    Forger forger;
+    const uint32_t n = 4242;
+    const uint32_t endpoints = disc::kBuiltinPublicationsDetector | disc::kBuiltinSubscriptionsAnnouncer |
+                               disc::kBuiltinSubscriptionsDetector | disc::kBuiltinParticipantMessageWriter |
+                               disc::kBuiltinParticipantMessageReader;
+    const netio::Locator target = victim->metatrafficUnicastLocators().at(0);
+    forger.sendTo(target, forger.announcement(n, domain, {}, true, endpoints));
+    Heard heard;
+    heard.to = Forger::prefixOf(n);
+    /* The answer and its repetitions (they come within two seconds), with a second
+     * announcement of the stranger's on the way. */
+    heard.listen(forger.fd(), std::chrono::steady_clock::now() + 1200ms, [] { return false; });
+    forger.sendTo(target, forger.announcement(n, domain, {}, true, endpoints));
+    heard.listen(forger.fd(), std::chrono::steady_clock::now() + 1200ms, [] { return false; });
+    EXPECT_GE(heard.announcements, 2);
+    EXPECT_GE(heard.probes, 2);
+    EXPECT_EQ(0, heard.more) << "sent to a participant that never answered";
+
+    /* It answers: a heartbeat of its publications writer addressed to the victim. */
+    MessageBuilder answer(Forger::prefixOf(n));
+    answer.infoDestination(victim->guidPrefix());
+    answer.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, 0, 2, false, false);
+    forger.sendTo(target, answer.bytes());
+    heard.listen(forger.fd(), std::chrono::steady_clock::now() + 30s, [&] { return heard.more > 0; });
+    EXPECT_GT(heard.more, 0) << "nothing but announcements after it answered";
+    victim->deleteWriter(writer->guid().entityId);
+    victim->deleteReader(reader->guid().entityId);
 }

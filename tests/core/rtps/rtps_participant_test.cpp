@@ -597,14 +597,24 @@ TEST(RemoteEndpoints, InstanceChangesInBothFormsAndAWithdrawalWithoutKeyHash)
 }
 
 /* A participant found by its announcement gets as many announcements at its unicast locators as
- * ParticipantConfig::newParticipantAnnouncements asks (the first at once, the others after pauses
- * between the initial bounds), and no more before the next period (an hour here). */
+ * ParticipantConfig::newParticipantAnnouncements asks (the first at once, the others after
+ * doubling pauses from the initial bounds) once it answered (builtin traffic addressed to the
+ * participant); while it has not, five in all (a lost answer is repeated), unless none is asked
+ * for; and no more before the next period (an hour here). */
 TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements)
 {
     EXPECT_EQ(2, ParticipantConfig{}.newParticipantAnnouncements);
+    struct Case {
+        int32_t count;
+        bool answers;
+        int expected;
+    };
+    const Case cases[] = {{0, false, 0}, {1, false, 5}, {2, false, 5}, {7, false, 7},
+                          {1, true, 1},  {2, true, 2},  {4, true, 4}};
     uint8_t fill = 0x40;
-    for (const int32_t count : {0, 1, 2, 4}) {
-        SCOPED_TRACE(count);
+    for (const Case &k : cases) {
+        const int32_t count = k.count;
+        SCOPED_TRACE(testing::Message() << count << (k.answers ? " answered" : " not answered"));
         /* The new participant's metatraffic port: a socket of the test's. */
         const int fd = socket(AF_INET, SOCK_DGRAM, 0);
         ASSERT_GE(fd, 0);
@@ -644,9 +654,17 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
                false);
         participant->injectDatagram(b.bytes().data(), b.size());
         ASSERT_EQ(1u, participant->remoteParticipants().size());
+        if (k.answers) {
+            MessageBuilder answer(newcomer);
+            answer.infoDestination(participant->guidPrefix());
+            answer.heartbeat(kEntityIdParticipantMessageReader, kEntityIdParticipantMessageWriter, 1, 0, 1, false,
+                             false);
+            participant->injectDatagram(answer.bytes().data(), answer.size());
+        }
 
-        /* Counts the announcements until as many came as asked (bounded), then for 300 ms
-         * more (the longest pause is 40 ms): no further one comes. */
+        /* Counts the announcements until as many came as expected (bounded), then for 1.5 s
+         * more (the pauses double from 10 to 15 ms: seven take under a second): no further one
+         * comes. */
         int received = 0;
         const auto receiveFor = [&](auto until) {
             while (until()) {
@@ -659,10 +677,41 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
             }
         };
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        receiveFor([&] { return received < count && std::chrono::steady_clock::now() < deadline; });
-        const auto settled = std::chrono::steady_clock::now() + 300ms;
+        receiveFor([&] { return received < k.expected && std::chrono::steady_clock::now() < deadline; });
+        const auto settled = std::chrono::steady_clock::now() + 1500ms;
         receiveFor([&] { return std::chrono::steady_clock::now() < settled; });
-        EXPECT_EQ(count, received);
+        EXPECT_EQ(k.expected, received);
         close(fd);
     }
+}
+
+/* A participant that starts after another, which knows nothing of it (no peers) and announces
+ * itself once an hour, is answered by the first from its one announcement; both then find each
+ * other's endpoints, each having shown the other that it receives where it is sent to. */
+TEST(ParticipantDiscovery, ALateParticipantIsAnsweredAndBothFindEachOthersEndpoints)
+{
+    ParticipantConfig early = testsupport::isolatedParticipantConfig();
+    auto a = Participant::create(early);
+    ASSERT_NE(nullptr, a);
+    WriterConfig wc;
+    wc.topicName = "Late";
+    wc.typeName = "LateType";
+    auto writer = a->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+
+    ParticipantConfig late = testsupport::isolatedParticipantConfig();
+    late.initialPeers = {"9@127.0.0.1"};
+    auto b = Participant::create(late);
+    ASSERT_NE(nullptr, b);
+    ReaderConfig rc;
+    rc.topicName = "Late";
+    rc.typeName = "LateType";
+    auto reader = b->createReader(rc, nullptr);
+    ASSERT_NE(nullptr, reader);
+
+    disc::EndpointData found;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return b->remoteEndpoint(writer->guid(), &found); }, 30s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return a->remoteEndpoint(reader->guid(), &found); }, 30s));
+    b->deleteReader(reader->guid().entityId);
+    a->deleteWriter(writer->guid().entityId);
 }

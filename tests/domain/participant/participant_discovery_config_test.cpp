@@ -310,6 +310,7 @@ TEST(ParticipantDiscoveryConfig, ParticipantMessageReaderReliabilityKindDecidesW
             const auto end = std::chrono::steady_clock::now() + (c.acknowledges ? 20s : 2s);
             while (!acknowledged && std::chrono::steady_clock::now() < end) {
                 MessageBuilder b(remotePrefix());
+                b.infoDestination(testsupport::engineOf(p)->guidPrefix());  // it answers the participant
                 b.heartbeat(kEntityIdParticipantMessageReader, kEntityIdParticipantMessageWriter, 1, 1, ++count,
                             false, false);
                 remote.sendTo(metatrafficOf(p), b.bytes());
@@ -375,6 +376,9 @@ TEST(ParticipantDiscoveryConfig, AnnouncementReaderFragmentationLimitsRefuseFrag
                                 remote.sendTo(metatrafficOf(p), m);
                             }
                             MessageBuilder heartbeat(remotePrefix());
+                            /* Addressed to the participant: the remote answers it, and its
+                             * endpoints are taken from then on. */
+                            heartbeat.infoDestination(testsupport::engineOf(p)->guidPrefix());
                             heartbeat.heartbeat(kind->reader, kind->writer, 1, 2, ++heartbeats, false, false);
                             remote.sendTo(metatrafficOf(p), heartbeat.bytes());
                             return waitUntil(smallMatched, 200ms);

@@ -1389,8 +1389,9 @@ TEST_F(DaveParticipantTest, MulticastReceiveAddressesJoinTheirGroupWithOrWithout
     settings_.multicastReceiveAddressCount = 0;
 }
 
-/* The announcements a newly discovered participant gets at its unicast locators follow the
- * settings: the count asked for, the engine's two when none is, none for a negative count. */
+/* The announcements a newly discovered participant that answers gets at its unicast locators
+ * follow the settings: the count asked for, the engine's two when none is, none for a negative
+ * count. */
 TEST_F(DaveParticipantTest, ANewParticipantGetsTheDirectedAnnouncementsTheSettingsAskFor)
 {
     struct Case {
@@ -1441,6 +1442,12 @@ TEST_F(DaveParticipantTest, ANewParticipantGetsTheDirectedAnnouncementsTheSettin
         b.data(vox::rtps::kEntityIdSpdpReader, vox::rtps::kEntityIdSpdpWriter, 1, nullptr, 0, announcement.data(),
                announcement.size(), false);
         engine->injectDatagram(b.bytes().data(), b.size());
+        /* It answers (builtin traffic addressed to the participant): one that does not gets more. */
+        vox::rtps::MessageBuilder answer(newcomer);
+        answer.infoDestination(engine->guidPrefix());
+        answer.heartbeat(vox::rtps::kEntityIdParticipantMessageReader, vox::rtps::kEntityIdParticipantMessageWriter, 1,
+                         0, 1, false, false);
+        engine->injectDatagram(answer.bytes().data(), answer.size());
 
         int received = 0;
         const auto receiveFor = [&](auto until) {
