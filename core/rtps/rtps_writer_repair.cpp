@@ -227,8 +227,9 @@ void WriterImpl::onAckNack(const Guid &readerGuid, const AckNackSubmessage &m, c
         const bool againPreemptive = !firstAckNack && asksNothing && base == 1 && lacks &&
                                      (proxy.preemptiveAnsweredAt == event::kNever ||
                                       now - proxy.preemptiveAnsweredAt >= kPreemptiveAnswerEvery);
-        announceTo = asksNothing &&
-                     ((firstAckNack && (lacks || (config_.transientLocal() && nextSn_ == 1))) || againPreemptive);
+        announceTo = asksNothing && ((firstAckNack && (lacks || config_.answerGreetings ||
+                                                       (config_.transientLocal() && nextSn_ == 1))) ||
+                                     againPreemptive);
         announceFinal = !lacks;
         if (announceTo) {
             proxy.preemptiveAnsweredAt = now;
