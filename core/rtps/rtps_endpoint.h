@@ -333,6 +333,11 @@ struct WriterConfig {
     /* The periodic heartbeat goes to each reader on its own (INFO_DST and the reader's entity
      * id) rather than once to all of them: what each reader gets is protected for it alone. */
     bool heartbeatPerReader = false;
+    /* A reader's first ACKNACK that asks for nothing, while the reader lacks nothing of this
+     * writer, is answered once with a final heartbeat (what the writer has, asking nothing
+     * back): readers that greet a writer until they hear from it then stop. For mostly idle
+     * writers (request-reply endpoints), which otherwise send nothing. */
+    bool answerGreetings = false;
     /* Unicast locators of the writer's own, announced instead of the participant's default ones
      * (empty: those): its readers send their acknowledgments there. The participant keeps their
      * receive ports open while the writer lives; the writer is not made when one cannot be
@@ -585,6 +590,11 @@ struct ReaderConfig {
     /* Its submessages (ACKNACK, NACK_FRAG, application acknowledgments) go out protected by the
      * participant's security layer, and its writers' submessages are taken only protected. */
     bool submessageProtection = false;
+    /* Reliable writers: the reader tells each writer it matches that it knows it (an ACKNACK
+     * that asks for nothing), again with a growing pause until the writer is heard from. False:
+     * it waits for the writer's heartbeat (request-reply endpoints, whose writers are mostly
+     * idle: at scale the greetings would be most of their traffic). */
+    bool greetWriters = true;
     /* Best effort only: every change is handed over, however old its sequence number (a stateless
      * channel, whose messages each stand alone: one forged with a high number must not silence
      * the writer it names). */

@@ -180,7 +180,7 @@ void ReaderImpl::matchWriter(const Guid &writer, const std::vector<netio::Locato
         }
         /* A reader that acknowledges by application tells its writer each acknowledgment. */
         proxy.positiveAcks = positiveAcks || config_.applicationAcknowledgment;
-        if (proxy.reliable) {
+        if (proxy.reliable && config_.greetWriters) {
             /* Tells the writer at once that this reader knows it (an ACKNACK that asks for
              * nothing yet): a writer that matched this reader earlier, when this reader
              * could not take what it sent, answers with a heartbeat now instead of at its

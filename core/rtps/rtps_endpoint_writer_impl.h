@@ -515,14 +515,18 @@ constexpr auto kAskAgainEvery = std::chrono::milliseconds(2);
  * changes at once; it asks for the others. */
 constexpr std::size_t kPushedOnMatch = 32;
 
-/* Readers of a transient-local writer that never sent an ACKNACK get the periodic heartbeat
- * every this many periods (while what they lack is the history they were sent when they
- * matched). */
+/* Readers of a transient-local discovery writer that never sent an ACKNACK get the periodic
+ * heartbeat every this many periods (while what they lack is the history they were sent when
+ * they matched). */
 constexpr uint32_t kSilentReaderEvery = 8;
 /* ACKNACKs of readers not matched yet are remembered (at most kEarlyAnswersMax readers, for
  * kEarlyAnswerMemory): when two participants discover each other at once, a reader's first
  * ACKNACK often comes before the writer matches it, and that reader, which knows the writer, does
  * not answer again until a heartbeat asks it. */
+/* A reader that repeats an ACKNACK acknowledging and asking for nothing while it lacks changes
+ * is answered with a heartbeat at most this often (it may not have known this writer when the
+ * history and the first answer reached it). */
+constexpr auto kPreemptiveAnswerEvery = std::chrono::milliseconds(100);
 constexpr std::size_t kEarlyAnswersMax = 64;
 constexpr auto kEarlyAnswerMemory = std::chrono::seconds(10);
 
@@ -688,6 +692,9 @@ struct ReaderProxy {
      * announces more than that one asked about. */
     Clock::time_point directedHeartbeatAt = event::kNever;
     SequenceNumber directedHeartbeatAsks = 0;
+    /* When a heartbeat last answered this reader's ACKNACK that acknowledged and asked for
+     * nothing (see kPreemptiveAnswerEvery). */
+    Clock::time_point preemptiveAnsweredAt = event::kNever;
     /* Application acknowledgment: whether the reader acknowledges by application (it
      * announced so when it matched, or said so with an acknowledgment of that kind), and what
      * its application acknowledged: every change before appBase and those in appRanges

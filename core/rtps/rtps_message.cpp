@@ -48,8 +48,11 @@ bool validSequenceNumber(SequenceNumber sn)
     return sn >= 1 && sn <= kSequenceNumberMax;
 }
 
+/* `emptyBelowOne`: an empty set whose base is below 1 is read as the empty set at 1. Some
+ * readers send their first (preemptive) ACKNACK with base 0; it asks for nothing and
+ * acknowledges nothing, and refusing it would leave such a reader without any answer. */
 template <typename Number>
-bool readNumberSet(ByteReader &r, NumberSet<Number> *set)
+bool readNumberSet(ByteReader &r, NumberSet<Number> *set, bool emptyBelowOne = false)
 {
     if constexpr (sizeof(Number) == 8) {
         set->base = r.sequenceNumber();
@@ -57,6 +60,9 @@ bool readNumberSet(ByteReader &r, NumberSet<Number> *set)
         set->base = r.u32();
     }
     set->numBits = r.u32();
+    if (emptyBelowOne && r.ok() && set->base < 1 && set->numBits == 0) {
+        set->base = 1;
+    }
     if (!r.ok() || set->base < 1 || set->numBits > NumberSet<Number>::kMaxBits) {
         return false;
     }
@@ -289,7 +295,7 @@ bool parseAckNack(ByteReader &r, uint8_t flags, const ReceiveContext &ctx, Subme
     AckNackSubmessage m;
     m.readerId = r.entityId();
     m.writerId = r.entityId();
-    if (!readNumberSet(r, &m.readerSnState)) {
+    if (!readNumberSet(r, &m.readerSnState, true)) {
         return false;
     }
     m.count = r.u32();

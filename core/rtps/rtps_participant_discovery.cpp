@@ -315,6 +315,17 @@ bool Participant::Impl::eraseRemote(const GuidPrefix &prefix)
  * being matched right now) makes room: its GUID goes to `pushedOut`, to be forgotten once the
  * lock is released. False when no place can be had (the table is full of participants that
  * answered): the refusal is logged once until a place frees. */
+/* The places strangers from one address may take: as many participants as one host can run in
+ * this domain (its participant indexes), within the strangers' share. */
+std::size_t Participant::Impl::strangersPerAddress() const
+{
+    const int32_t maxIndex = netio::maxParticipantIndex(config_.ports);
+    if (maxIndex < 0) {
+        return kMinStrangersPerAddress;
+    }
+    return std::min(kMaxStrangers, static_cast<std::size_t>(maxIndex) + 1);
+}
+
 bool Participant::Impl::makeRoomForStranger(const netio::Locator &fromAddress, std::vector<Guid> *pushedOut)
 {
     if (config_.maxRemoteParticipants >= 0 &&
@@ -331,7 +342,8 @@ bool Participant::Impl::makeRoomForStranger(const netio::Locator &fromAddress, s
     limitReachedLogged_ = false;
     auto held = strangersAt_.find(fromAddress);
     const std::size_t fromHere = held == strangersAt_.end() ? 0 : held->second;
-    if (fromHere < kMaxStrangersPerAddress && strangers_.size() < kMaxStrangers &&
+    const std::size_t perAddress = strangersPerAddress();
+    if (fromHere < perAddress && strangers_.size() < kMaxStrangers &&
         remotes_.size() < kMaxRemoteParticipants) {
         tableFullLogged_ = strangersPushedOutLogged_ = false;
         return true;
@@ -339,7 +351,7 @@ bool Participant::Impl::makeRoomForStranger(const netio::Locator &fromAddress, s
     /* The address that gives up a place: this one when it holds its share, else the one
      * that holds the most. */
     netio::Locator from = fromAddress;
-    if (fromHere < kMaxStrangersPerAddress && !strangersByPlaces_.empty()) {
+    if (fromHere < perAddress && !strangersByPlaces_.empty()) {
         from = strangersByPlaces_.rbegin()->second;
     }
     for (auto oldest = strangersByAddress_.lower_bound(std::make_pair(from, uint64_t{0}));

@@ -51,10 +51,12 @@ constexpr std::size_t kMaxRemoteParticipants = 1024;
  * announcements never locks out a real participant announced after it: that one acknowledges
  * our announcements, and is a stranger no more. */
 constexpr std::size_t kMaxStrangers = kMaxRemoteParticipants / 2;
-/* Strangers whose announcements came from one address take at most this many places: a new
- * one from an address that holds them all pushes out the earliest of that address, so a flood
- * from one address leaves the others their places. */
-constexpr std::size_t kMaxStrangersPerAddress = kMaxStrangers / 4;
+/* Strangers whose announcements came from one address take at most as many places as one host
+ * can hold participants of the domain (the participant indexes its ports allow; this many when
+ * they allow none): a new one from an address that holds them all pushes out the earliest of
+ * that address, so a flood from one address leaves the others their places, and the
+ * participants of one busy host are all kept (see Participant::Impl::strangersPerAddress). */
+constexpr std::size_t kMinStrangersPerAddress = kMaxStrangers / 4;
 /* A participant that has not shown it receives where we send (Remote::proven) is announced to
  * and probed again, when it announces itself, at most this often. */
 constexpr std::chrono::seconds kProbeSpacing{1};
@@ -467,6 +469,7 @@ private:
     bool eraseRemote(const GuidPrefix &prefix);
 
     bool makeRoomForStranger(const netio::Locator &fromAddress, std::vector<Guid> *pushedOut);
+    std::size_t strangersPerAddress() const;
 
     static std::string prefixText(const GuidPrefix &prefix);
 

@@ -711,8 +711,12 @@ void WriterImpl::announce(bool periodic)
          * every few periods the heartbeat that readers losing data need at every period.
          * While a participant joins many others at once, heartbeats to all of them at every
          * period would be most of the traffic. (A volatile reader sends no first ACKNACK:
-         * the readers of a volatile writer get every one.) */
-        const bool silentToo = !config_.transientLocal() || periodicCount_++ % kSilentReaderEvery == 0;
+         * the readers of a volatile writer get every one.) Only the discovery writers thin
+         * so: a reader of an application writer may have dropped the history as from a
+         * writer it did not know yet and, if it never says so, waits for the heartbeat that
+         * makes it ask. */
+        const bool silentToo = !config_.transientLocal() || !isBuiltinEntity(guid_.entityId) ||
+                               periodicCount_++ % kSilentReaderEvery == 0;
         const auto now = Clock::now();
         /* Less a few percent: a timer that fires a little early still counts its period. */
         const Clock::duration retryPeriod = configuredPeriodNow() * 15 / 16;

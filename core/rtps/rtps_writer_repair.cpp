@@ -123,6 +123,7 @@ void WriterImpl::onAckNack(const Guid &readerGuid, const AckNackSubmessage &m, c
         }
     });
     bool announceTo = false;
+    bool announceFinal = true;
     bool repairHeartbeat = false;
     SequenceNumber first = 0;
     SequenceNumber last = 0;
@@ -215,12 +216,25 @@ void WriterImpl::onAckNack(const Guid &readerGuid, const AckNackSubmessage &m, c
         /* A transient-local writer that never wrote answers it too (with a final heartbeat
          * announcing no history, which asks nothing back): the one it sent when the reader
          * matched may have come before the reader knew this writer, and an idle writer sends
-         * no periodic heartbeat. */
-        announceTo = firstAckNack && m.readerSnState.numBits == 0 &&
-                     (proxy.acked < sent || (config_.transientLocal() && nextSn_ == 1));
+         * no periodic heartbeat. A reader that lacks changes gets a heartbeat it must answer:
+         * its answer names what it lacks, and acknowledges what it has.
+         * A reader that keeps saying it has nothing at all (base 1, no bits: a preemptive
+         * ACKNACK, which some readers repeat until they hear from the writer) while changes
+         * went out is answered again, at most every kPreemptiveAnswerEvery: its first one may
+         * have crossed the heartbeat that answered it. */
+        const bool asksNothing = m.readerSnState.numBits == 0;
+        const bool lacks = proxy.acked < sent;
+        const bool againPreemptive = !firstAckNack && asksNothing && base == 1 && lacks &&
+                                     (proxy.preemptiveAnsweredAt == event::kNever ||
+                                      now - proxy.preemptiveAnsweredAt >= kPreemptiveAnswerEvery);
+        announceTo = asksNothing && ((firstAckNack && (lacks || config_.answerGreetings ||
+                                                       (config_.transientLocal() && nextSn_ == 1))) ||
+                                     againPreemptive);
+        announceFinal = !lacks;
         if (announceTo) {
-            proxy.directedHeartbeatAt = Clock::now();
-            proxy.directedHeartbeatAsks = 0;  // a final one (below)
+            proxy.preemptiveAnsweredAt = now;
+            proxy.directedHeartbeatAt = now;
+            proxy.directedHeartbeatAsks = lacks ? sent : 0;
         }
         /* GAPs are paid from the repair credit too: a request that names every other
          * change of a range where only those are gone would otherwise draw a GAP each. */
@@ -318,9 +332,10 @@ void WriterImpl::onAckNack(const Guid &readerGuid, const AckNackSubmessage &m, c
     }
     if (repairs.empty() && gaps.empty()) {
         if (announceTo) {
-            /* Final: a reader that has everything (what this writer sent when it matched
-             * arrived after this ACKNACK left) need not answer. */
-            sendDirectedHeartbeat(readerGuid, destinations, first, last, hbCount, true);
+            /* Final when there is nothing to ask about; otherwise the reader answers, and a
+             * reader that has everything (what this writer sent when it matched arrived after
+             * this ACKNACK left) answers with the acknowledgment the writer waits for. */
+            sendDirectedHeartbeat(readerGuid, destinations, first, last, hbCount, announceFinal);
         }
         return;
     }

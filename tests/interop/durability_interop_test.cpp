@@ -1,7 +1,8 @@
 // Durability and lifespan rows of the QoS behaviour table against the Cyclone DDS peer, both ways: a
 // transient-local writer's history reaches a transient-local late joiner and not a volatile one,
 // and a sample leaves the reader's cache once the writer's lifespan is over, whichever side
-// writes.
+// writes. A late joiner of either peer (Cyclone DDS, Fast DDS) that matches the writer after
+// the writer matched it gets the whole history.
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,19 @@ const std::vector<DurabilityRow> &rows()
 
 class InteropDurability : public ::testing::Test {
 protected:
-    void SetUp() override
+    /* The peer program this fixture runs: Cyclone DDS's unless a case says otherwise. */
+    virtual std::string peerPath() const
     {
 #ifdef REDEVADI_CYCLONE_PEER
-        path_ = REDEVADI_CYCLONE_PEER;
+        return REDEVADI_CYCLONE_PEER;
+#else
+        return "";
 #endif
+    }
+
+    void SetUp() override
+    {
+        path_ = peerPath();
         if (const std::string why = interoptest::preparePeerTest(path_); !why.empty()) {
             GTEST_SKIP() << why;
         }
@@ -205,6 +214,58 @@ TEST_F(InteropDurability, LibraryWriterPeerLateJoiners)
         EXPECT_EQ(sampleIds(peer.output()), expected) << peer.output();
     }
 }
+
+/* Each peer program (Cyclone DDS, Fast DDS) in turn. */
+class InteropLateHistory : public InteropDurability, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::string peerPath() const override { return GetParam(); }
+};
+
+/* The library's transient-local writer writes 1..10, and the peer's transient-local reader starts
+ * seconds later, when the writer is long idle. A reader may match the writer seconds after the
+ * writer matched it, and drop the history the writer pushed to it at once as coming from a writer
+ * it does not know yet: it must still get the whole history, and the writer's wait for
+ * acknowledgments ends only once it has. */
+TEST_P(InteropLateHistory, APeerReaderJoiningLateGetsTheWholeHistory)
+{
+    constexpr int kCount = 10;
+    constexpr auto kLate = std::chrono::seconds(8);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT,
+                                                                      nullptr, 0);
+    ASSERT_NE(publisher, nullptr);
+    DDS_DataWriterQos qos;
+    DDS_DataWriterQos_initialize(&qos);
+    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos), DDS_RETCODE_OK);
+    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+    qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic_, &qos, nullptr, 0);
+    DDS_DataWriterQos_finalize(&qos);
+    ASSERT_NE(writer, nullptr);
+    for (int32_t id = 1; id <= kCount; ++id) {
+        ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
+    }
+    std::this_thread::sleep_for(kLate);
+    interoptest::PeerProcess peer(path_,
+                                  {"durable", "transient", "0", std::to_string(kCount), std::to_string(kTimeoutSeconds)},
+                                  true);
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return currentMatches(writer) == 1; }, kTimeout)) << peer.output();
+    const DDS_Duration_t wait = {kTimeoutSeconds, 0};
+    EXPECT_EQ(DDS_DataWriter_wait_for_acknowledgments(writer, &wait), DDS_RETCODE_OK);
+    EXPECT_TRUE(peer.waitExactLine("done", kTimeout)) << peer.output();
+    EXPECT_EQ(peer.finish(kTimeout), 0) << peer.output();
+    std::vector<int> expected;
+    for (int id = 1; id <= kCount; ++id) {
+        expected.push_back(id);
+    }
+    EXPECT_EQ(sampleIds(peer.output()), expected) << peer.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, InteropLateHistory, ::testing::ValuesIn(interoptest::peerPaths()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             return interoptest::peerName(info.param) + std::to_string(info.index);
+                         });
 
 /* The peer's transient-local writer writes 1..3 before the library's reader exists, then one
  * more sample every 100 ms while matched: the library's transient-local reader gets 1..3 first,

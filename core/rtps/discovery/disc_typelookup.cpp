@@ -515,6 +515,8 @@ public:
         wc.qos.reliability = disc::ReliabilityKind::Reliable;
         wc.qos.historyDepth = 64;
         wc.heartbeatPeriod = std::chrono::milliseconds(100);
+        /* Mostly idle: a reader that greets one is answered once, and stops. */
+        wc.answerGreetings = true;
         wc.entityId = rtps::kEntityIdTypeLookupRequestWriter;
         requestWriter_ = host_.createBuiltinWriter(wc);
         wc.entityId = rtps::kEntityIdTypeLookupReplyWriter;
@@ -525,6 +527,11 @@ public:
         rc.maxReassemblies = 16;
         rc.maxSampleSize = 4u << 20;
         rc.maxReassemblyBytes = 1u << 20;
+        /* Every participant's type-lookup writers are matched with every other's readers and
+         * write only when a type is missing: greeting each of them would be a datagram per pair
+         * (and more until each answers), most of the traffic at scale. A writer that writes
+         * sends a heartbeat, which the reader answers. */
+        rc.greetWriters = false;
         rc.entityId = rtps::kEntityIdTypeLookupRequestReader;
         requestReader_ = host_.createBuiltinReader(rc, &requests_);
         rc.entityId = rtps::kEntityIdTypeLookupReplyReader;
@@ -663,6 +670,9 @@ public:
         }
         for (auto &[key, request] : queue) {
             request.requestId = SampleIdentity{requestWriterGuid_, nextSequence_};
+            /* To the request reader of the participant asked, alone: the others have no use for
+             * it (nor for the heartbeats and answers it would draw from each of them). */
+            rtps::WriteOptions options;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 auto it = fetches_.find(key);
@@ -671,12 +681,13 @@ public:
                 }
                 it->second.request = nextSequence_;
                 it->second.operation = request.operation;
+                options.target = Guid{it->second.from, rtps::kEntityIdTypeLookupRequestReader};
             }
             const auto payload = encodeTypeLookupRequest(request);
             rtps::SequenceNumber sn = 0;
             if (payload.empty() ||
                 requestWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, osapi::wallClockNow(),
-                                      std::chrono::milliseconds(0), &sn) != VOX_RETCODE_OK) {
+                                      std::chrono::milliseconds(0), &sn, options) != VOX_RETCODE_OK) {
                 continue;  // the fetch ends at its timeout
             }
             nextSequence_ = sn + 1;
@@ -758,10 +769,19 @@ private:
             }
         }
         const auto payload = encodeTypeLookupReply(reply);
-        if (!payload.empty()) {
-            replyWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, osapi::wallClockNow(),
-                                std::chrono::milliseconds(0));
+        if (payload.empty()) {
+            return;
         }
+        /* To the reply reader of the participant that asked, alone; to every reply reader when
+         * that one is not matched (a peer that announced no reply reader of its own, or
+         * announced it under another writer's participant). */
+        rtps::WriteOptions options;
+        options.target = Guid{sample.writer.prefix, rtps::kEntityIdTypeLookupReplyReader};
+        if (!replyWriter_->isMatched(options.target)) {
+            options.target = Guid{};
+        }
+        replyWriter_->write(payload.data(), payload.size(), nullptr, rtps::ChangeKind::Alive, osapi::wallClockNow(),
+                            std::chrono::milliseconds(0), nullptr, options);
     }
 
     void onReply(const rtps::Sample &sample)

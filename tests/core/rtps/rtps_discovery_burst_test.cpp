@@ -242,10 +242,11 @@ TEST(DiscoveryBurst, OnlyAReadersFirstAckNackIsAnsweredWithAHeartbeat)
 }
 
 /* A reader told what there is when it matched (the history and a heartbeat of its own) is told
- * again, by a final heartbeat, when its first ACKNACK asks for nothing: the history may have come
- * before the reader knew this writer and been dropped (then it asks at once rather than a
- * heartbeat period later); a reader that has it need not answer. */
-TEST(DiscoveryBurst, AFirstAckNackAfterTheHistoryIsAnsweredWithAFinalHeartbeat)
+ * again when its first ACKNACK asks for nothing: the history may have come before the reader knew
+ * this writer and been dropped (then it asks at once rather than a heartbeat period later). The
+ * heartbeat asks for an answer: a reader that has the history answers with the acknowledgment
+ * the writer still lacks of it. */
+TEST(DiscoveryBurst, AFirstAckNackAfterTheHistoryIsAnsweredWithAHeartbeat)
 {
     RecordingHost host;
     auto writer = createWriter(host, reliableWriter(true));
@@ -258,14 +259,15 @@ TEST(DiscoveryBurst, AFirstAckNackAfterTheHistoryIsAnsweredWithAFinalHeartbeat)
     ASSERT_EQ(2u, heartbeats.size());
     EXPECT_EQ(reader.entityId, heartbeats[1].readerId);
     EXPECT_EQ(1, heartbeats[1].lastSn);
-    EXPECT_TRUE(heartbeats[1].final);
+    EXPECT_FALSE(heartbeats[1].final);
     writer->close();
 }
 
-/* The periodic heartbeat of a transient-local writer reaches readers that answered at every
- * period, and those that never did (most likely ones whose participant has not discovered ours
- * yet) every few periods, as long as what they lack is the history they were sent when they
- * matched. A volatile writer's reaches every reader that lacks changes at every period (a volatile
+/* The periodic heartbeat of a transient-local discovery writer reaches readers that answered at
+ * every period, and those that never did (most likely ones whose participant has not discovered
+ * ours yet) every few periods, as long as what they lack is the history they were sent when they
+ * matched. An application writer's reaches them at every period: a reader that dropped the
+ * history as from a writer it did not know yet may never say so. A volatile writer's reaches every reader that lacks changes at every period (a volatile
  * reader does not say when it matches). So does a transient-local writer's reach a reader whose
  * first ACKNACK came before the writer matched it (both participants discovered each other at
  * once: the ACKNACK was dropped, and the reader, which has answered, does not answer again), and
@@ -278,20 +280,26 @@ TEST(DiscoveryBurst, SilentReadersGetThePeriodicHeartbeatEveryFewPeriods)
     struct Case {
         const char *name;
         bool transientLocal;
+        bool discovery;  // a builtin discovery writer
         bool answeredBeforeMatch;
         bool writtenAfterMatch;
         bool everyPeriod;
     };
     const Case cases[] = {
-            {"transient-local, history only", true, false, false, false},
-            {"volatile", false, false, true, true},
-            {"transient-local, answered before its match", true, true, false, true},
-            {"transient-local, a change written after its match", true, false, true, true},
+            {"transient-local discovery writer, history only", true, true, false, false, false},
+            {"transient-local application writer, history only", true, false, false, false, true},
+            {"volatile", false, false, false, true, true},
+            {"transient-local, answered before its match", true, true, true, false, true},
+            {"transient-local, a change written after its match", true, true, false, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RecordingHost host;
-        auto writer = createWriter(host, reliableWriter(c.transientLocal));
+        WriterConfig config = reliableWriter(c.transientLocal);
+        if (c.discovery) {
+            config.entityId = kEntityIdSedpPublicationsWriter;
+        }
+        auto writer = createWriter(host, config);
         const Guid answering = remote(1, kReaderEntity);
         const Guid silent = remote(2, kReaderEntity);
         if (c.transientLocal) {

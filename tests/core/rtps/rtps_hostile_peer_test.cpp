@@ -493,6 +493,34 @@ TEST(HostilePeer, AFloodFromOneAddressLeavesOtherAddressesTheirPlaces)
     EXPECT_LT(victim->remoteParticipants().size(), 300u);
 }
 
+/* Made-up participants from one address keep as many places as one host can run participants
+ * of the domain (the participant indexes its ports allow), not a fixed number: with a larger
+ * domain gain a busy host's participants are all kept. */
+TEST(HostilePeer, StrangersFromOneAddressKeepAsManyPlacesAsAHostHasParticipantIndexes)
+{
+    struct Case {
+        const char *name;
+        int32_t domainIdGain;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+            {"interoperable ports: indexes 0..119", 250, 120},
+            {"domain gain 300: indexes 0..144", 300, 145},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t domain = testsupport::processDomain();
+        auto config = testsupport::loopbackParticipantConfig(domain);
+        config.ports.domainIdGain = c.domainIdGain;
+        auto victim = Participant::create(config);
+        ASSERT_NE(nullptr, victim);
+        Forger forger(0x7f000002u);
+        floodParticipants(*victim, forger, 0, 200, domain, false, [] {});
+        EXPECT_TRUE(testsupport::waitUntil([&] { return victim->remoteParticipants().size() == c.kept; }, 10s))
+                << victim->remoteParticipants().size();
+    }
+}
+
 /* A new participant that names sixteen locators is answered at one of them: the one its
  * announcement came from. */
 TEST(HostilePeer, ANewParticipantIsAnsweredAtOneLocator)

@@ -466,8 +466,8 @@ TEST(MessageParser, InvalidSubmessagesDropTheRestOfTheMessage)
                              "  00 00 00 00"},
         {"acknack bitmap cut", "06 01 1c 00  00 00 01 07 00 00 01 02  00 00 00 00 01 00 00 00  40 00 00 00"
                                "  00 00 00 80  01 00 00 00"},
-        {"acknack base 0", "06 01 18 00  00 00 01 07 00 00 01 02  00 00 00 00 00 00 00 00  00 00 00 00"
-                           "  01 00 00 00"},
+        {"acknack base 0 asking for 0", "06 01 1c 00  00 00 01 07 00 00 01 02  00 00 00 00 00 00 00 00"
+                                        "  01 00 00 00  80 00 00 00  01 00 00 00"},
         {"data sn 0", "15 05 18 00  00 00 10 00  00 00 00 00 00 00 01 02  00 00 00 00 00 00 00 00"
                       "  00 01 00 00"},
         {"data sn negative", "15 05 18 00  00 00 10 00  00 00 00 00 00 00 01 02  ff ff ff ff 01 00 00 00"
@@ -540,6 +540,29 @@ TEST(MessageParser, InvalidSubmessagesDropTheRestOfTheMessage)
         EXPECT_EQ(ParseResult::InvalidSubmessage, parseMessage(bytes.data(), bytes.size(), r, &stats));
         EXPECT_EQ((std::vector<std::string>{"HEARTBEAT"}), r.order);
         EXPECT_EQ(1u, stats.invalidSubmessages);
+    }
+}
+
+/* A reader's preemptive ACKNACK with a base below 1 and no bits (a form some implementations
+ * send before they know what a writer has) is the empty set at 1: acknowledges nothing, asks
+ * for nothing, and is delivered rather than dropped as invalid. */
+TEST(MessageParser, AnEmptyAckNackBelowOneIsTheEmptySetAtOne)
+{
+    const std::string heartbeatOk = "07 01 1c 00  00 00 00 00 00 00 01 02  00 00 00 00 01 00 00 00"
+                                    "  00 00 00 00 02 00 00 00  01 00 00 00";
+    const char *bases[] = {"00 00 00 00 00 00 00 00", "ff ff ff ff ff ff ff ff", "00 00 00 80 00 00 00 00"};
+    for (const char *base : bases) {
+        SCOPED_TRACE(base);
+        const auto bytes = message(std::string("06 01 18 00  00 00 01 07 00 00 01 02  ") + base +
+                                   "  00 00 00 00  05 00 00 00 " + heartbeatOk);
+        Recorder r;
+        ParseStatistics stats;
+        EXPECT_EQ(ParseResult::Ok, parseMessage(bytes.data(), bytes.size(), r, &stats));
+        EXPECT_EQ((std::vector<std::string>{"ACKNACK", "HEARTBEAT"}), r.order);
+        EXPECT_EQ(0u, stats.invalidSubmessages);
+        EXPECT_EQ(1, r.ackNack.readerSnState.base);
+        EXPECT_EQ(0u, r.ackNack.readerSnState.numBits);
+        EXPECT_EQ(5u, r.ackNack.count);
     }
 }
 

@@ -303,3 +303,67 @@ TEST(WriterAckNack, PeriodicHeartbeatsFollowTheEngineClock)
     EXPECT_GT(host.heartbeats()[1].count, host.heartbeats()[0].count);
     writer->close();
 }
+
+// A transient-local writer's history reaches a late reliable reader that dropped it: the history
+// and the heartbeat sent when the reader matched came before the reader knew the writer. Until
+// the reader says what it has, nothing counts as acknowledged by it; it hears a heartbeat at every
+// period meanwhile; its first ACKNACK, which asks for nothing, gets a heartbeat it must answer, and
+// so does one it repeats (no more than every 100 ms); what it then asks for is repaired.
+TEST(WriterAckNack, AReaderThatLearnsOfTheWriterLateGetsTheWholeHistory)
+{
+    RecordingHost host;
+    WriterConfig config;
+    config.entityId = EntityId{0x00000102};
+    config.qos.reliability = vox::disc::ReliabilityKind::Reliable;
+    config.qos.durability = vox::disc::DurabilityKind::TransientLocal;
+    config.qos.history = vox::disc::HistoryKind::KeepAll;
+    config.heartbeatPeriod = 1000ms;
+    auto writer = createWriter(host, config);
+    ASSERT_NE(nullptr, writer);
+    for (uint32_t n = 1; n <= 10; ++n) {
+        write(*writer, n);
+    }
+    writer->matchReader(kReader, {readerLocator()}, true);
+    ASSERT_EQ(10u, host.data().size());  // the history, dropped by the reader
+    EXPECT_FALSE(writer->waitForAcknowledgments(0ms));
+
+    // Silent, it is asked at every period (not only every few, as readers of discovery are).
+    for (int period = 0; period < 3; ++period) {
+        const std::size_t before = host.heartbeats().size();
+        vox::event::Clock::advance(1000ms);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return host.heartbeats().size() > before; })) << period;
+        EXPECT_EQ(10, host.heartbeats().back().lastSn);
+        EXPECT_FALSE(host.heartbeats().back().final);
+    }
+    EXPECT_FALSE(writer->waitForAcknowledgments(0ms));
+
+    // It learns of the writer: an ACKNACK that acknowledges and asks for nothing.
+    const auto answered = [&](std::size_t before) {
+        const auto heartbeats = host.heartbeats();
+        return heartbeats.size() == before + 1 && heartbeats.back().readerId == kReader.entityId &&
+               !heartbeats.back().final && heartbeats.back().firstSn == 1 && heartbeats.back().lastSn == 10;
+    };
+    std::size_t before = host.heartbeats().size();
+    writer->onAckNack(kReader, ackNack(1, {}, 1));
+    EXPECT_TRUE(answered(before));
+    // Repeated at once: not answered again; after 100 ms it is.
+    before = host.heartbeats().size();
+    writer->onAckNack(kReader, ackNack(1, {}, 2));
+    EXPECT_EQ(before, host.heartbeats().size());
+    vox::event::Clock::advance(100ms);
+    writer->onAckNack(kReader, ackNack(1, {}, 3));
+    EXPECT_TRUE(answered(before));
+    EXPECT_FALSE(writer->waitForAcknowledgments(0ms));
+
+    // It asks for everything and gets it; acknowledging it ends the wait.
+    const std::size_t sent = host.data().size();
+    writer->onAckNack(kReader, ackNack(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 4));
+    const auto data = host.data();
+    EXPECT_EQ((std::vector<SequenceNumber>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+              std::vector<SequenceNumber>(data.begin() + static_cast<std::ptrdiff_t>(std::min(sent, data.size())),
+                                          data.end()));
+    EXPECT_FALSE(writer->waitForAcknowledgments(0ms));
+    writer->onAckNack(kReader, ackNack(11, {}, 5));
+    EXPECT_TRUE(writer->waitForAcknowledgments(0ms));
+    writer->close();
+}

@@ -1092,6 +1092,61 @@ int tagged(const char *role, const char *form, int count, int domain, int timeou
 
 }  // namespace
 
+/* "durable transient|volatile": a reliable keep-all reader of that durability reports "ready",
+ * "matched", "sample <id>" for each sample it takes; once <count> came it reports what else comes
+ * within a second and exits 0 ("timeout" and non-zero when the time runs out first). */
+int durableSub(const char *kind, int domain, int count, int timeout)
+{
+    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
+        static_cast<DomainId_t>(domain), PARTICIPANT_QOS_DEFAULT);
+    if (pp == nullptr) {
+        return 2;
+    }
+    TypeSupport type(new MsgType(64));
+    type.register_type(pp);
+    Topic *topic = pp->create_topic("interop_topic", "interop::Message", TOPIC_QOS_DEFAULT);
+    Subscriber *sub = topic == nullptr ? nullptr : pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT);
+    DataReaderQos qos = DATAREADER_QOS_DEFAULT;
+    setReliability(qos, true);
+    qos.durability().kind =
+        std::strcmp(kind, "transient") == 0 ? TRANSIENT_LOCAL_DURABILITY_QOS : VOLATILE_DURABILITY_QOS;
+    DataReader *rd = sub == nullptr ? nullptr : sub->create_datareader(topic, qos);
+    if (rd == nullptr) {
+        pp->delete_contained_entities();
+        DomainParticipantFactory::get_instance()->delete_participant(pp);
+        return 2;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    reportMatch(rd, deadline);
+    int received = 0;
+    bool grace = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!grace && received >= count) {
+            grace = true;
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        }
+        Msg m;
+        SampleInfo info;
+        if (rd->take_next_sample(&m, &info) == ReturnCode_t::RETCODE_OK) {
+            if (info.valid_data) {
+                std::printf("sample %d\n", static_cast<int>(m.id));
+                std::fflush(stdout);
+                received++;
+            }
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int rc = received >= count ? 0 : 1;
+    std::printf(rc == 0 ? "done\n" : "timeout\n");
+    std::fflush(stdout);
+    pp->delete_contained_entities();
+    DomainParticipantFactory::get_instance()->delete_participant(pp);
+    return rc;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 7 && std::strcmp(argv[1], "keyed") == 0) {
@@ -1114,6 +1169,9 @@ int main(int argc, char **argv)
     }
     if (argc == 5 && std::strcmp(argv[1], "filtered") == 0) {
         return filtered(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    }
+    if (argc == 6 && std::strcmp(argv[1], "durable") == 0 && std::strcmp(argv[2], "pub") != 0) {
+        return durableSub(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     }
     if (argc == 5 && std::strcmp(argv[1], "watch") == 0) {
         return watch(std::atoi(argv[2]), argv[3], std::atoi(argv[4]));

@@ -119,7 +119,8 @@
  * reports what else comes within a second and exits 0; "timeout" and a non-zero exit when the time
  * runs out first. */
 
-/*   <peer> durable pub|transient|volatile <domain> <count> <timeout seconds>     (Cyclone DDS peer)
+/*   <peer> durable pub|transient|volatile <domain> <count> <timeout seconds>
+ *   (Cyclone DDS peer; the Fast DDS peer has the readers only)
  *
  * Durability with late joiners on the topic, reliable and keep-all. "pub": a transient-local
  * writer writes ids 1..count at once (no reader needed), reports "written", "matched" once it

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Discovery at scale through the public API on simulated hosts: H network namespaces on one bridge,
+# each with its own address (10.77.0.h) and its own /dev/shm (a private mount per process), run M
+# member processes each (one participant with one writer and one reader of the builtin keyed
+# string type, default QoS, domain 0: bench/discovery_scale_api.c, or Cyclone DDS's
+# bench/discovery_scale_cyclone_member.c); an observer on a host of its own reads the builtin
+# topics and reports when it knows every participant and endpoint. Prints, for each run, the times
+# from the first member's start to all participants and to all endpoints known, the gap from the
+# last member having made its entities to all endpoints known, the bytes that entered the bridge
+# from the hosts, and the load average before the run. Needs root. See bench/README.md.
+#
+#   bench/discovery_scale_hosts.sh <build dir> <ours|cyclone> <hosts> <members per host> [timeout s]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:?build dir}" && pwd)
+stack=${2:?ours or cyclone}
+hosts=${3:?hosts}
+per=${4:?members per host}
+timeout=${5:-120}
+case "$stack" in
+  ours) member=("$build/bench/discovery_scale_api" member)
+        observer=("$build/bench/discovery_scale_api" observe "$((hosts * per))" "$timeout") ;;
+  cyclone) member=("$build/bench/discovery_scale_cyclone_member")
+           observer=("$build/bench/discovery_scale_cyclone_observer" "$((hosts * per))" "$((hosts * per))"
+                     "$((hosts * per))" "$timeout") ;;
+  *) echo "stack: ours or cyclone" >&2; exit 2 ;;
+esac
+[ -x "${member[0]}" ] && [ -x "${observer[0]}" ] || { echo "not built: ${member[0]} / ${observer[0]}" >&2; exit 1; }
+
+if [ "${DISCOVERY_SCALE_INSIDE:-}" != 1 ]; then
+  # Everything below runs in a network and mount namespace of its own: the bridge, the hosts'
+  # namespaces and their names vanish with it.
+  export DISCOVERY_SCALE_INSIDE=1
+  exec unshare -n -m --propagation private "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/discovery_scale_hosts.XXXXXX)
+mkdir -p /run/netns
+mount -t tmpfs tmpfs /run/netns
+ip link set lo up
+ip link add br0 type bridge
+ip link set br0 type bridge mcast_snooping 0
+ip link set br0 up
+# Host 0 holds the observer; hosts 1..H the members.
+for h in $(seq 0 "$hosts"); do
+  ip netns add "h$h"
+  ip link add "vh$h" type veth peer name eth0 netns "h$h"
+  ip link set "vh$h" master br0 up
+  ip -n "h$h" link set lo up
+  ip -n "h$h" addr add "10.77.$((h / 250)).$((h % 250 + 1))/16" dev eth0
+  ip -n "h$h" link set eth0 up multicast on
+  ip -n "h$h" route add 224.0.0.0/4 dev eth0
+done
+
+# One process on host h with a /dev/shm of its own.
+on_host() {
+  local h=$1
+  shift
+  ip netns exec "h$h" unshare -m --propagation private \
+    sh -c 'mount -t tmpfs tmpfs /dev/shm && exec "$@"' run "$@"
+}
+
+# Octets the bridge ports received from the hosts (/proc/net/dev of this namespace).
+bytes_in() {
+  awk -F'[: ]+' '{ sub(/^ +/, "") } $1 ~ /^vh[0-9]+$/ { total += $2 } END { printf "%d\n", total }' /proc/net/dev
+}
+
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+pids=()
+on_host 0 "${observer[@]}" >"$work/observer" 2>&1 &
+observer_pid=$!
+for _ in $(seq 1 500); do
+  grep -q '^ready' "$work/observer" 2>/dev/null && break
+  sleep 0.01
+done
+before=$(bytes_in)
+start=$(date +%s%N)
+# Members start host by host in turn, one at a time, as fast as they can be started.
+for i in $(seq 0 $((per - 1))); do
+  for h in $(seq 1 "$hosts"); do
+    on_host "$h" "${member[@]}" >"$work/member.$h.$i" 2>&1 &
+    pids+=($!)
+  done
+done
+wait "$observer_pid" || true
+after=$(bytes_in)
+for pid in "${pids[@]}"; do
+  kill -TERM "$pid" 2>/dev/null || true
+done
+# The members' participants are deleted on SIGTERM: a bounded wait, then whatever is left goes.
+for _ in $(seq 1 100); do
+  alive=0
+  for pid in "${pids[@]}"; do
+    kill -0 "$pid" 2>/dev/null && alive=1 && break
+  done
+  [ "$alive" = 0 ] && break
+  sleep 0.1
+done
+for pid in "${pids[@]}"; do
+  kill -KILL "$pid" 2>/dev/null || true
+done
+wait 2>/dev/null || true
+
+last_made=$(cat "$work"/member.* | awk '$1 == "made" && $2 + 0 > m + 0 { m = $2 } END { printf "%.0f\n", m }')
+made=$(cat "$work"/member.* | grep -c '^made' || true)
+participants=$(awk '$1 == "participants" { print $2 }' "$work/observer")
+done_line=$(grep -E '^(done|timeout)' "$work/observer" || echo "none")
+done_at=$(echo "$done_line" | awk '$1 == "done" { print $2 }')
+secs() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "") print "-"; else printf "%.1f", (a - b) / 1e9 }'; }
+echo "stack=$stack hosts=$hosts per_host=$per n=$((hosts * per)) made=$made" \
+     "participants_s=$(secs "$participants" "$start") endpoints_s=$(secs "$done_at" "$start")" \
+     "gap_s=$(secs "$done_at" "$last_made") bytes_in=$((after - before)) load_before=\"$load\"" \
+     "observer=\"$done_line\""
+rm -rf "$work"
