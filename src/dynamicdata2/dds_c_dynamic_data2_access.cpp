@@ -335,6 +335,10 @@ DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_Unsigne
     return DDS_RETCODE_OK;
 }
 
+}  // namespace dds_dynamic_data2
+
+using namespace dds_dynamic_data2;
+
 extern "C" {
 // The primitive accessors of each kind: a value and an array of values, set and got. An 8-bit
 // integer is stored as an octet (its bytes pass unchanged); in the signed-binding forms (SIGNED,
@@ -436,4 +440,3 @@ DDS_ReturnCode_t DDS_DynamicData2_loan_wstringI(const DDS_DynamicData2 *self, co
 
 }  // extern "C"
 
-}  // namespace dds_dynamic_data2

@@ -28,6 +28,10 @@ const void *managerAddressIn(const void *storage)
     return reinterpret_cast<const void *>((start + 15u) & ~static_cast<uintptr_t>(15u));
 }
 
+}  // namespace dds_dynamic_data2
+
+using namespace dds_dynamic_data2;
+
 extern "C" {
 DDS_ReturnCode_t DDS_DynamicData2_set_buffer(DDS_DynamicData2 *self, void *storage, DDS_UnsignedLong size)
 {
@@ -199,4 +203,3 @@ DDS_UnsignedLong DDS_DynamicData2_to_string(const DDS_DynamicData2 *, char *, DD
 
 }  // extern "C"
 
-}  // namespace dds_dynamic_data2

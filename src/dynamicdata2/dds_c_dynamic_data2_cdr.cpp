@@ -154,6 +154,10 @@ DDS_ReturnCode_t withNativeCopy(const DDS_DynamicData2 *self, Use &&use)
     return rc;
 }
 
+}  // namespace dds_dynamic_data2
+
+using namespace dds_dynamic_data2;
+
 extern "C" {
 DDS_ReturnCode_t DDS_DynamicData2_to_cdr_buffer(const DDS_DynamicData2 *self, char *buffer, DDS_UnsignedLong *length)
 {
@@ -537,4 +541,3 @@ DDS_ReturnCode_t DDS_DynamicData2_from_key_cdr_bufferI(DDS_DynamicData2 *self, c
 }
 }  // extern "C"
 
-}  // namespace dds_dynamic_data2

@@ -182,7 +182,7 @@ bool elementAccepts(DDS_TCKind element, DDS_TCKind requested, bool signedBinding
            (signedBinding && signedPartner(element, requested));
 }
 
-extern "C" DDS_Boolean DDS_DynamicData2_checkMemberTypeToGet(const struct DDS_DynamicDataMemberInfo *info,
+extern "C" DDSCDllExport DDS_Boolean DDS_DynamicData2_checkMemberTypeToGet(const struct DDS_DynamicDataMemberInfo *info,
                                                              DDS_Boolean collection, DDS_TCKind requested,
                                                              DDS_Boolean signed_binding, const char *function_name)
 {
@@ -201,7 +201,7 @@ extern "C" DDS_Boolean DDS_DynamicData2_checkMemberTypeToGet(const struct DDS_Dy
     return accepted ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
-extern "C" DDS_Boolean DDS_DynamicData2_checkMemberTypeToSet(const struct DDS_DynamicDataMemberInfo *info,
+extern "C" DDSCDllExport DDS_Boolean DDS_DynamicData2_checkMemberTypeToSet(const struct DDS_DynamicDataMemberInfo *info,
                                                              DDS_Boolean collection, DDS_TCKind requested,
                                                              DDS_Boolean signed_binding, const char *function_name)
 {
@@ -219,7 +219,7 @@ extern "C" DDS_Boolean DDS_DynamicData2_checkMemberTypeToSet(const struct DDS_Dy
     return accepted ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
-extern "C" DDS_Boolean DDS_DynamicData2_checkBounds(const DDS_TypeCode *member_type, DDS_UnsignedLong length,
+extern "C" DDSCDllExport DDS_Boolean DDS_DynamicData2_checkBounds(const DDS_TypeCode *member_type, DDS_UnsignedLong length,
                                                     const char *member_name, DDS_DynamicDataMemberId member_id,
                                                     const char *function_name)
 {

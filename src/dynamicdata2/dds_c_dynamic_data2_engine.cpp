@@ -254,7 +254,7 @@ const MemberIndex *memberIndexOf(DDS_DynamicData2 *self, TC *tc)
 
 // A write through a view commits it, and the views it is a member of, into their parents (what
 // binding made for it is then kept when the view is unbound).
-extern "C" void DDS_DynamicData2_makePermanent(DDS_DynamicData2 *self)
+extern "C" DDSCDllExport void DDS_DynamicData2_makePermanent(DDS_DynamicData2 *self)
 {
     for (DDS_DynamicData2 *v = self; v != nullptr; v = v->_parent) {
         v->_written = true;
@@ -537,6 +537,10 @@ DDS_ReturnCode_t Engine::step(TC *ownerType, char *ownerValue, DDS_DynamicData2S
     return DDS_RETCODE_OK;
 }
 
+}  // namespace dds_dynamic_data2
+
+using namespace dds_dynamic_data2;
+
 extern "C" {
 /* Interpreter plug-in callbacks: a nested value (structure, value type, array, union) gets its
  * initial state; a union moved from one discriminator to another releases the old member first. */
@@ -585,4 +589,3 @@ VOXBoolean DDS_DynamicData2Interpreter_initializeUnion(void *value, struct VOXCd
 
 }  // extern "C"
 
-}  // namespace dds_dynamic_data2

@@ -72,6 +72,9 @@ struct DDS_DynamicData2 {
     bool _hidden;
 };
 
+/* The engine's shared helpers. The C operations stay outside this namespace, or carry
+ * DDSCDllExport on their definition where they sit in it: gcc gives a C function defined inside a
+ * namespace hidden visibility whatever its declaration said. */
 namespace dds_dynamic_data2 {
 
 constexpr int kMaxDepth = 100;

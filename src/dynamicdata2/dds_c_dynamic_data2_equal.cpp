@@ -198,6 +198,10 @@ private:
     bool reported_ = false;
 };
 
+}  // namespace dds_dynamic_data2
+
+using namespace dds_dynamic_data2;
+
 extern "C" {
 DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_DynamicData2 *other)
 {
@@ -226,4 +230,3 @@ DDS_Boolean DDS_DynamicData2_equal(const DDS_DynamicData2 *self, const DDS_Dynam
 
 }  // extern "C"
 
-}  // namespace dds_dynamic_data2

@@ -176,7 +176,7 @@ struct CycleWalk {
     }
 };
 
-extern "C" void DDS_DynamicData2_managerPropertyToInlineMemoryProperty(
+extern "C" DDSCDllExport void DDS_DynamicData2_managerPropertyToInlineMemoryProperty(
         struct ZIZOInlineMemoryProperty *inline_property_out,
         const struct DDS_DynamicData2ManagerProperty *manager_property, const DDS_TypeCode *optimized_type)
 {
@@ -198,7 +198,7 @@ extern "C" void DDS_DynamicData2_managerPropertyToInlineMemoryProperty(
     *inline_property_out = property;
 }
 
-extern "C" DDS_Boolean DDS_DynamicData2_initializeValues(DDS_DynamicData2 *self)
+extern "C" DDSCDllExport DDS_Boolean DDS_DynamicData2_initializeValues(DDS_DynamicData2 *self)
 {
     if (self == nullptr || self->_type == nullptr || self->_value == nullptr) {
         return DDS_BOOLEAN_FALSE;
@@ -208,7 +208,7 @@ extern "C" DDS_Boolean DDS_DynamicData2_initializeValues(DDS_DynamicData2 *self)
     return DDS_BOOLEAN_TRUE;
 }
 
-extern "C" DDS_Boolean DDS_DynamicData2_allocateMembers(DDS_DynamicData2 *self, DDS_Boolean initialize_values)
+extern "C" DDSCDllExport DDS_Boolean DDS_DynamicData2_allocateMembers(DDS_DynamicData2 *self, DDS_Boolean initialize_values)
 {
     if (self == nullptr || self->_type == nullptr || self->_type->_sampleAccessInfo == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
@@ -247,6 +247,10 @@ void destroyCopy(DDS_DynamicData2 *self)
         self->_copy = nullptr;
     }
 }
+
+}  // namespace dds_dynamic_data2
+
+using namespace dds_dynamic_data2;
 
 extern "C" {
 
@@ -491,4 +495,3 @@ DDS_ReturnCode_t DDS_DynamicData2_unbind_type(DDS_DynamicData2 *self)
 
 }  // extern "C"
 
-}  // namespace dds_dynamic_data2

@@ -2,7 +2,8 @@
  * sample summary, the engine's settings and its test hooks. */
 #include "dynamicdata2/dds_c_dynamic_data2_engine_core.h"
 
-namespace dds_dynamic_data2 {
+
+using namespace dds_dynamic_data2;
 
 extern "C" {
 DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
@@ -495,4 +496,3 @@ DDS_Boolean DDS_DynamicData2_is_native_format(const DDS_DynamicData2 *)
 
 }  // extern "C"
 
-}  // namespace dds_dynamic_data2

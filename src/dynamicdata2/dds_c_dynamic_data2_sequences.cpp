@@ -2,7 +2,8 @@
  * sequence of primitives (including the 8-bit and signed-binding forms). */
 #include "dynamicdata2/dds_c_dynamic_data2_engine_core.h"
 
-namespace dds_dynamic_data2 {
+
+using namespace dds_dynamic_data2;
 
 extern "C" {
 DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, const char *member_name,
@@ -53,6 +54,8 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
 
 }  // extern "C"
 
+namespace dds_dynamic_data2 {
+
 /* Value access beyond the native kinds: 8-bit integers (stored as octets), the signed-binding
  * forms, sequences of primitives, the collection size, the discriminator's member, the sample
  * summary and the engine's settings. */
@@ -101,6 +104,8 @@ DDS_ReturnCode_t setFromSeq(DDS_DynamicData2 *self, const Seq *seq, const char *
                          signedBinding);
 }
 
+}  // namespace dds_dynamic_data2
+
 extern "C" {
 
 #define DDS_DYNAMIC_DATA2_SEQ_DEFINE(NAME, SEQ, KIND, SIGNED, SUFFIX) \
@@ -140,4 +145,3 @@ DDS_DYNAMIC_DATA2_SEQ_DEFINE(longlong, DDS_LongLongSeq, DDS_TK_LONGLONG, true, _
 
 }  // extern "C"
 
-}  // namespace dds_dynamic_data2

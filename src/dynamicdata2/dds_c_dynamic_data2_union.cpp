@@ -128,7 +128,7 @@ uint32_t branchOffset(const TC *u)
     return u->_sampleAccessInfo->memberAccessInfos[u->_memberCount > 0 ? 1 : 0].offset;
 }
 
-extern "C" DDS_ReturnCode_t DDS_DynamicData2UnionPlugin_findMemberIndex(const DDS_TypeCode *union_type,
+extern "C" DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2UnionPlugin_findMemberIndex(const DDS_TypeCode *union_type,
                                                                        DDS_Long *member_index_out,
                                                                        const char *member_name,
                                                                        DDS_Long discriminator_value)
@@ -173,6 +173,10 @@ extern "C" DDS_ReturnCode_t DDS_DynamicData2UnionPlugin_findMemberIndex(const DD
     *member_index_out = byLabel;
     return DDS_RETCODE_OK;
 }
+
+}  // namespace dds_dynamic_data2
+
+using namespace dds_dynamic_data2;
 
 extern "C" {
 DDS_ReturnCode_t DDS_DynamicData2_set_discriminator(DDS_DynamicData2 *self, DDS_Long value)
@@ -276,4 +280,3 @@ DDS_TCKind DDS_DynamicData2_get_discriminator_type_kind(const DDS_DynamicData2 *
 
 }  // extern "C"
 
-}  // namespace dds_dynamic_data2

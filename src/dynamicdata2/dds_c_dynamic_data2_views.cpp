@@ -67,6 +67,10 @@ void detachView(DDS_DynamicData2 *view)
     }
 }
 
+}  // namespace dds_dynamic_data2
+
+using namespace dds_dynamic_data2;
+
 extern "C" {
 DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, const char *member_name,
                                                      DDS_DynamicDataMemberId member_id, const DDS_DynamicData2 *value)
@@ -201,7 +205,11 @@ DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *sel
 
 }  // extern "C"
 
+namespace dds_dynamic_data2 {
+
 /* Binding members to views, binding types, validity and compaction. */
+
+}  // namespace dds_dynamic_data2
 
 extern "C" {
 
@@ -352,4 +360,3 @@ DDS_Boolean DDS_DynamicData2_is_bound(const DDS_DynamicData2 *self)
 
 }  // extern "C"
 
-}  // namespace dds_dynamic_data2

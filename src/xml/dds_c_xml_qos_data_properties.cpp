@@ -141,6 +141,10 @@ bool startNameValueList(DDS_XMLQos *self, Seq *seq, SetMaximum setMaximum, const
 
 }  // namespace
 
+}  // namespace ddsxml::qos
+
+using namespace ddsxml::qos;
+
 extern "C" {
 
 DDS_Long DDS_XMLQos_parseNameOrValue(struct DDS_XMLQos *self, const char *tag, const char *text,
@@ -298,4 +302,3 @@ void DDS_XMLQos_onEndDataTagElement(struct DDS_XMLQos *self, const char *tag, co
 
 }  // extern "C"
 
-}  // namespace ddsxml::qos

@@ -482,6 +482,10 @@ const Field THREAD_RECORD_FIELDS[] = {THREAD(ThreadRecord, record), SUB_FIELD(Th
 
 }  // namespace
 
+}  // namespace ddsxml::qos
+
+using namespace ddsxml::qos;
+
 extern "C" {
 
 DDS_Long DDS_XMLQos_onAllocationSettingsElement(struct DDS_XMLQos *self, struct DDS_AllocationSettings_t *settings,
@@ -832,7 +836,6 @@ void DDS_XMLQos_onEndEntityFactoryElement(struct DDS_XMLQos *self, const char *t
 
 }  // extern "C"
 
-}  // namespace ddsxml::qos
 
 namespace ddsxml {
 

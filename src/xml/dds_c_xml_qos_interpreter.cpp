@@ -599,6 +599,10 @@ DDS_Long onEndRecord(DDS_XMLQos *self, void *target, const Field *fields, std::s
     return mine ? 1 : 0;
 }
 
+}  // namespace ddsxml::qos
+
+using namespace ddsxml::qos;
+
 extern "C" {
 
 DDS_Boolean DDS_XMLQos_onEndDurationChild(struct DDS_XMLQos *self, struct DDS_Duration_t *duration,
@@ -640,7 +644,6 @@ DDS_Boolean DDS_XMLQos_onEndDurationChild(struct DDS_XMLQos *self, struct DDS_Du
 
 }  // extern "C"
 
-}  // namespace ddsxml::qos
 
 namespace ddsxml {
 

@@ -352,6 +352,10 @@ const std::size_t LOGGING_FIELDS_COUNT = sizeof(LOGGING_FIELDS) / sizeof(LOGGING
 const std::size_t DISCOVERY_CONFIG_FIELDS_COUNT = sizeof(DISCOVERY_CONFIG_FIELDS) / sizeof(DISCOVERY_CONFIG_FIELDS[0]);
 const std::size_t MONITORING_FIELDS_COUNT = sizeof(MONITORING_FIELDS) / sizeof(MONITORING_FIELDS[0]);
 
+}  // namespace ddsxml::qos
+
+using namespace ddsxml::qos;
+
 extern "C" {
 
 // Wire protocol: the CRC requirement settings are accepted with a warning and have no effect.
@@ -569,4 +573,3 @@ void DDS_XMLQos_onEndLoggingElement(struct DDS_XMLQos *self, const char *tag, co
 
 }  // extern "C"
 
-}  // namespace ddsxml::qos

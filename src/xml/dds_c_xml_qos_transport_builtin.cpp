@@ -248,6 +248,10 @@ bool isInterfaceList(const char *tag)
 
 }  // namespace
 
+}  // namespace ddsxml::qos
+
+using namespace ddsxml::qos;
+
 extern "C" {
 
 void DDS_XMLQos_onStartTransportBuiltinChild(struct DDS_XMLQos *self, const char *tag, DDS_XMLContext *context)
@@ -369,4 +373,3 @@ void DDS_XMLQos_onEndTransportBuiltinElement(struct DDS_XMLQos *self, const char
 
 }  // extern "C"
 
-}  // namespace ddsxml::qos

@@ -739,9 +739,19 @@ TEST(SecureHostilePeer, AFloodOfProtectedMessagesThatDoNotVerifyCostsABoundedAmo
     EXPECT_GT(verified, 0u);
     EXPECT_LE(verified, bound) << verified << " of " << kFlood << " messages that do not verify were verified in "
                                << seconds << " s";
-    /* The peer's own messages (all protected) still open. */
+    /* The peer's own messages (all protected) still open. An idle pair of participants sends
+     * little, so the peer asserts its liveliness while the victim is watched. */
     const uint64_t messages = engine->receiveStatistics().messages;
-    EXPECT_TRUE(waitUntil([&] { return engine->receiveStatistics().messages > messages + 2; }, 10s));
+    auto lastAssert = std::chrono::steady_clock::now() - 1s;
+    EXPECT_TRUE(waitUntil(
+            [&] {
+                if (std::chrono::steady_clock::now() - lastAssert >= 500ms) {
+                    DDS_DomainParticipant_assert_liveliness(peer);
+                    lastAssert = std::chrono::steady_clock::now();
+                }
+                return engine->receiveStatistics().messages > messages + 2;
+            },
+            10s));
     EXPECT_TRUE(engine->isAuthenticated(peerPrefix));
 }
 
