@@ -90,6 +90,50 @@ inline DDS_ReturnCode_t fromGroup(const char *function, DDS_UnsignedLong submodu
     return DDS_RETCODE_OK;
 }
 
+// Characters of an entity or role name the core copies out (DDS_ENTITY_NAME_MAX_LENGTH).
+constexpr DDS_Long kGroupNameBufferLength = 255;
+
+// Releases the buffers setupGroup made and forgets the names they held.
+inline void finalizeGroup(struct DAVEPsGroupProperty *out)
+{
+    if (out == nullptr) {
+        return;
+    }
+    DDS_String_free(out->entityNameBuffer);
+    DDS_String_free(out->roleNameBuffer);
+    out->entityNameBuffer = nullptr;
+    out->roleNameBuffer = nullptr;
+    out->entityName = nullptr;
+    out->roleName = nullptr;
+    out->nameBufferMaximum = 0;
+}
+
+// Prepares group settings for the core to copy its own into: room for the group data and the two
+// names. `what` names the QoS argument in the refusal line.
+template <typename Qos>
+inline DDS_ReturnCode_t setupGroup(const char *function, DDS_UnsignedLong submodule, const char *what, Qos *qos,
+                                   struct DAVEPsGroupProperty *out, DDS_Long group_data_max_length)
+{
+    if (qos == nullptr || out == nullptr) {
+        DDSLog_exceptionFor(function, submodule, DDS_LOG_BAD_PARAMETER_s, qos == nullptr ? what : "out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    DAVEPsGroupProperty_initialize(out);
+    if (DDS_GroupDataQosPolicy_setup_presentation_policyI(&qos->group_data, &out->groupData,
+                                                          group_data_max_length) != 0) {
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    out->entityNameBuffer = DDS_String_alloc(kGroupNameBufferLength);
+    out->roleNameBuffer = DDS_String_alloc(kGroupNameBufferLength);
+    if (out->entityNameBuffer == nullptr || out->roleNameBuffer == nullptr) {
+        DDSLog_exceptionFor(function, submodule, DDS_LOG_OUT_OF_RESOURCES_s, "entity name");
+        finalizeGroup(out);
+        return DDS_RETCODE_OUT_OF_RESOURCES;
+    }
+    out->nameBufferMaximum = kGroupNameBufferLength + 1;
+    return DDS_RETCODE_OK;
+}
+
 }  // namespace redevadi::group_qos
 
 #endif

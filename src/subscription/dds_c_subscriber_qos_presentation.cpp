@@ -8,13 +8,6 @@
 using redevadi::group_qos::fromGroup;
 using redevadi::group_qos::toGroup;
 
-namespace {
-
-/* Characters of an entity or role name the core copies out (DDS_ENTITY_NAME_MAX_LENGTH). */
-constexpr DDS_Long kNameBufferLength = 255;
-
-}  // namespace
-
 extern "C" {
 
 DDS_ReturnCode_t DDS_SubscriberQos_to_presentation_qos(struct DDS_SubscriberQos *self, DDS_Boolean vendor_specific,
@@ -42,38 +35,13 @@ DDS_ReturnCode_t DDS_SubscriberQos_setup_presentation_qosI(struct DDS_Subscriber
                                                           struct DAVEPsGroupProperty *out,
                                                           DDS_Long group_data_max_length)
 {
-    if (qos == nullptr || out == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SUBSCRIPTION, DDS_LOG_BAD_PARAMETER_s, qos == nullptr ? "qos" : "out");
-        return DDS_RETCODE_BAD_PARAMETER;
-    }
-    DAVEPsGroupProperty_initialize(out);
-    if (DDS_GroupDataQosPolicy_setup_presentation_policyI(&qos->group_data, &out->groupData,
-                                                          group_data_max_length) != 0) {
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    out->entityNameBuffer = DDS_String_alloc(kNameBufferLength);
-    out->roleNameBuffer = DDS_String_alloc(kNameBufferLength);
-    if (out->entityNameBuffer == nullptr || out->roleNameBuffer == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SUBSCRIPTION, DDS_LOG_OUT_OF_RESOURCES_s, "entity name");
-        DDS_SubscriberQos_finalize_presentation_qosI(out);
-        return DDS_RETCODE_OUT_OF_RESOURCES;
-    }
-    out->nameBufferMaximum = kNameBufferLength + 1;
-    return DDS_RETCODE_OK;
+    return redevadi::group_qos::setupGroup(__func__, DDS_SUBMODULE_MASK_SUBSCRIPTION, "qos", qos, out,
+                                           group_data_max_length);
 }
 
 void DDS_SubscriberQos_finalize_presentation_qosI(struct DAVEPsGroupProperty *out)
 {
-    if (out == nullptr) {
-        return;
-    }
-    DDS_String_free(out->entityNameBuffer);
-    DDS_String_free(out->roleNameBuffer);
-    out->entityNameBuffer = nullptr;
-    out->roleNameBuffer = nullptr;
-    out->entityName = nullptr;
-    out->roleName = nullptr;
-    out->nameBufferMaximum = 0;
+    redevadi::group_qos::finalizeGroup(out);
 }
 
 }  // extern "C"
