@@ -563,6 +563,29 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_default_flowcontroller_property(DDS_D
     return DDS_FlowControllerProperty_copy(&component->default_flowcontroller_property, property);
 }
 
+DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(DDS_DomainParticipant *self, const char *name,
+                                                                 DDS_Boolean builtin,
+                                                                 const DDS_FlowControllerProperty_t *property)
+{
+    if (self == nullptr || name == nullptr || property == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : (name == nullptr ? "name" : "property"));
+        return nullptr;
+    }
+    DDS_DomainParticipantFlowControllers *component = componentOf(self);
+    if (component == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        return nullptr;
+    }
+    const DDS_FlowControllerProperty_t &used =
+            property == &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT ? component->default_flowcontroller_property : *property;
+    if (!DDS_FlowControllerProperty_is_consistentI(&used, self)) {
+        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
+        return nullptr;
+    }
+    return DDS_FlowController_createI(self, name, builtin, &used);
+}
+
 DDS_FlowController *DDS_DomainParticipant_create_flowcontroller(DDS_DomainParticipant *self, const char *name,
                                                                 const DDS_FlowControllerProperty_t *property)
 {
@@ -572,19 +595,7 @@ DDS_FlowController *DDS_DomainParticipant_create_flowcontroller(DDS_DomainPartic
         return nullptr;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "FlowController");
-    DDS_DomainParticipantFlowControllers *component = componentOf(self);
-    if (component == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
-        return nullptr;
-    }
-    const DDS_FlowControllerProperty_t &used =
-            property == &DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT ? component->default_flowcontroller_property : *property;
-    DDS_FlowController *fc = nullptr;
-    if (!DDS_FlowControllerProperty_is_consistentI(&used, self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_INCONSISTENT_QOS);
-    } else {
-        fc = DDS_FlowController_createI(self, name, DDS_BOOLEAN_FALSE, &used);
-    }
+    DDS_FlowController *fc = DDS_DomainParticipant_create_flowcontrollerI(self, name, DDS_BOOLEAN_FALSE, property);
     if (fc == nullptr) {
         DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "flow controller");
     }
@@ -633,7 +644,7 @@ int DDS_DomainParticipant_createBuiltinFlowControllersI(DDS_DomainParticipant *s
         property.token_bucket.tokens_leaked_per_period = b.leaked;
         property.token_bucket.period.sec = b.periodSec;
         property.token_bucket.period.nanosec = b.periodNanosec;
-        if (DDS_FlowController_createI(self, *b.name, DDS_BOOLEAN_TRUE, &property) == nullptr) {
+        if (DDS_DomainParticipant_create_flowcontrollerI(self, *b.name, DDS_BOOLEAN_TRUE, &property) == nullptr) {
             DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, *b.name);
             return 1;
         }

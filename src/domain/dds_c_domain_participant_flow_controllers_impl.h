@@ -41,6 +41,12 @@ DDSCDllExport int DDS_DomainParticipant_deleteBuiltinFlowControllersI(DDS_Domain
  * (or the whole participant property policy: other names are passed over). */
 DDSCDllExport int DDS_DomainParticipant_setup_flow_controllers(DDS_DomainParticipant *self,
                                                                const struct DDS_PropertyQosPolicy *properties);
+/* A controller of the participant: `property` (the sentinel DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT
+ * stands for the participant's default) checked for consistency, then made, marked as the
+ * library's own when `builtin`; NULL on a refusal (logged). */
+DDSCDllExport DDS_FlowController *DDS_DomainParticipant_create_flowcontrollerI(
+        DDS_DomainParticipant *self, const char *name, DDS_Boolean builtin,
+        const struct DDS_FlowControllerProperty_t *property);
 /* A controller of the participant made from a property already resolved and checked (builtin:
  * marked as the library's own); NULL (logged "name not unique" when the name is taken). */
 DDSCDllExport DDS_FlowController *DDS_FlowController_createI(DDS_DomainParticipant *participant, const char *name,
