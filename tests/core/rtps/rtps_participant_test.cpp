@@ -628,8 +628,10 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
         ASSERT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)));
 
         ParticipantConfig c = testsupport::isolatedParticipantConfig();
-        c.initialAnnouncementPeriodMin = 10ms;
-        c.initialAnnouncementPeriodMax = 40ms;
+        /* An answering participant answers right after its announcement: the pauses leave a
+         * loaded machine time to take the answer in before the second announcement is due. */
+        c.initialAnnouncementPeriodMin = k.answers ? 500ms : 10ms;
+        c.initialAnnouncementPeriodMax = k.answers ? 2000ms : 40ms;
         c.newParticipantAnnouncements = count;
         auto participant = Participant::create(c);
         ASSERT_NE(nullptr, participant);
@@ -663,8 +665,8 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
         }
 
         /* Counts the announcements until as many came as expected (bounded), then for 1.5 s
-         * more (the pauses double from 10 to 15 ms: seven take under a second): no further one
-         * comes. */
+         * more (unanswered, the pauses double from 10 to 40 ms: seven take under a second;
+         * answered, the last of four comes 3.5 s after the first): no further one comes. */
         int received = 0;
         const auto receiveFor = [&](auto until) {
             while (until()) {
