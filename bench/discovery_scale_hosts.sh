@@ -84,19 +84,26 @@ for i in $(seq 0 $((per - 1))); do
 done
 wait "$observer_pid" || true
 after=$(bytes_in)
-for pid in "${pids[@]}"; do
+# The members are grandchildren of the jobs started here (ip netns exec and unshare stand
+# between), so each host's processes are found through its namespace.
+host_pids() {
+  for h in $(seq 0 "$hosts"); do
+    ip netns pids "h$h" 2>/dev/null || true
+  done
+}
+for pid in "${pids[@]}" $(host_pids); do
   kill -TERM "$pid" 2>/dev/null || true
 done
 # The members' participants are deleted on SIGTERM: a bounded wait, then whatever is left goes.
 for _ in $(seq 1 100); do
   alive=0
-  for pid in "${pids[@]}"; do
+  for pid in "${pids[@]}" $(host_pids); do
     kill -0 "$pid" 2>/dev/null && alive=1 && break
   done
   [ "$alive" = 0 ] && break
   sleep 0.1
 done
-for pid in "${pids[@]}"; do
+for pid in "${pids[@]}" $(host_pids); do
   kill -KILL "$pid" 2>/dev/null || true
 done
 wait 2>/dev/null || true
