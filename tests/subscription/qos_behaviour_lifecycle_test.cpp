@@ -338,7 +338,10 @@ const Row kRows[] = {
              ASSERT_TRUE(t.matched(late, 2));
              const DDS_Long now = pubtest::now(t.participant(0)).sec;
              ASSERT_EQ(t.writeAt(w, "a", "newer", now), DDS_RETCODE_OK);
-             ASSERT_TRUE(waitUntil([&] { return t.held(receptionOrder).size() == 1; }, 20s));
+             // Both readers hold "newer" before "older" is written: samples of two writers may
+             // arrive in either order, and "older" arriving first would be taken in.
+             ASSERT_TRUE(waitUntil(
+                     [&] { return t.held(receptionOrder).size() == 1 && t.held(sourceOrder).size() == 1; }, 20s));
              ASSERT_EQ(t.writeAt(late, "a", "older", now - 100), DDS_RETCODE_OK);
              ASSERT_TRUE(waitUntil([&] { return t.held(receptionOrder).size() == 2; }, 20s));
              ASSERT_TRUE(waitUntil(
