@@ -1142,8 +1142,9 @@ void Participant::Impl::announceToNewParticipantAgain(const GuidPrefix &prefix, 
     struct Round {
         int32_t sent = 0;
         std::chrono::milliseconds pause;
+        uint64_t random;
     };
-    auto round = std::make_shared<Round>(Round{0, first});
+    auto round = std::make_shared<Round>(Round{0, first, mix | 1});
     const int32_t most = std::max(left, kUnprovenAnnouncements - 1);
     event_->schedule(Clock::now() + first, [this, prefix, answerTo, round, left, most] {
         disc::ParticipantData data;
@@ -1169,7 +1170,15 @@ void Participant::Impl::announceToNewParticipantAgain(const GuidPrefix &prefix, 
         }
         round->sent += 1;
         round->pause *= 2;
-        return round->sent < most ? Clock::now() + round->pause : EventThread::kDone;
+        /* Every participant that heard a new one answers it at once and repeats on the same
+         * doubling pauses: each pause is drawn anew, from half of it to one and a half times
+         * it, so that their repetitions do not reach it in the same bursts each time. */
+        round->random ^= round->random << 13;
+        round->random ^= round->random >> 7;
+        round->random ^= round->random << 17;
+        const auto span = static_cast<uint64_t>(round->pause.count()) + 1;
+        const auto wait = round->pause / 2 + std::chrono::milliseconds(static_cast<int64_t>(round->random % span));
+        return round->sent < most ? Clock::now() + wait : EventThread::kDone;
     });
 }
 

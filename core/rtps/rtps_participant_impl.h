@@ -61,8 +61,11 @@ constexpr std::size_t kMinStrangersPerAddress = kMaxStrangers / 4;
  * and probed again, when it announces itself, at most this often. */
 constexpr std::chrono::seconds kProbeSpacing{1};
 /* Directed announcements (with probes) a new participant gets while it is not proven, the
- * first included, at doubling pauses: a lost answer is repeated within a round of seconds. */
-constexpr int32_t kUnprovenAnnouncements = 5;
+ * first included, at doubling pauses: a lost answer is repeated within a round of seconds, and
+ * the last ones come after the burst of answers and endpoint announcements a participant that
+ * starts among many others receives (its socket overflows then: the first few repetitions of
+ * some of them are all lost) is over, well before the next periodic announcement. */
+constexpr int32_t kUnprovenAnnouncements = 8;
 /* How long asserting a remote endpoint waits for its participant's discovery to finish. */
 constexpr std::chrono::seconds kAssertWait{5};
 /* Remote participants the application may ignore; more are refused rather than grown without

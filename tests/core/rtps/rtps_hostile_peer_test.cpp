@@ -1052,3 +1052,24 @@ TEST(HostilePeer, EndpointAnnouncementsWaitUntilTheNewParticipantAnswers)
     victim->deleteWriter(writer->guid().entityId);
     victim->deleteReader(reader->guid().entityId);
 }
+
+/* A participant that starts among many others loses answers while its socket overflows with
+ * theirs: the repetitions of an unanswered one go on past the first seconds (the old five were
+ * all within two, all lost to some late starters, who then waited for the next periodic
+ * announcement), still only an announcement and a probe each. */
+TEST(HostilePeer, AnUnansweredNewParticipantIsProbedPastTheFirstSeconds)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, victim);
+    Forger forger;
+    const uint32_t n = 4343;
+    const netio::Locator target = victim->metatrafficUnicastLocators().at(0);
+    forger.sendTo(target, forger.announcement(n, domain, {}, true, disc::kBuiltinParticipantMessageReader));
+    Heard heard;
+    heard.to = Forger::prefixOf(n);
+    heard.listen(forger.fd(), std::chrono::steady_clock::now() + 20s, [&] { return heard.probes >= 7; });
+    EXPECT_GE(heard.probes, 7);
+    EXPECT_GE(heard.announcements, heard.probes);
+    EXPECT_EQ(0, heard.more) << "sent to a participant that never answered";
+}

@@ -599,7 +599,7 @@ TEST(RemoteEndpoints, InstanceChangesInBothFormsAndAWithdrawalWithoutKeyHash)
 /* A participant found by its announcement gets as many announcements at its unicast locators as
  * ParticipantConfig::newParticipantAnnouncements asks (the first at once, the others after
  * doubling pauses from the initial bounds) once it answered (builtin traffic addressed to the
- * participant); while it has not, five in all (a lost answer is repeated), unless none is asked
+ * participant); while it has not, eight in all (a lost answer is repeated), unless none is asked
  * for; and no more before the next period (an hour here). */
 TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements)
 {
@@ -609,7 +609,7 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
         bool answers;
         int expected;
     };
-    const Case cases[] = {{0, false, 0}, {1, false, 5}, {2, false, 5}, {7, false, 7},
+    const Case cases[] = {{0, false, 0}, {1, false, 8}, {2, false, 8}, {7, false, 8}, {9, false, 9},
                           {1, true, 1},  {2, true, 2},  {4, true, 4}};
     uint8_t fill = 0x40;
     for (const Case &k : cases) {
@@ -665,8 +665,9 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
         }
 
         /* Counts the announcements until as many came as expected (bounded), then for 1.5 s
-         * more (unanswered, the pauses double from 10 to 40 ms: seven take under a second;
-         * answered, the last of four comes 3.5 s after the first): no further one comes. */
+         * more (unanswered, the pauses double from about 10 ms, each drawn between half and one
+         * and a half times: nine take under four seconds; answered, the last of four comes about
+         * 3.5 s after the first): no further one comes. */
         int received = 0;
         const auto receiveFor = [&](auto until) {
             while (until()) {
