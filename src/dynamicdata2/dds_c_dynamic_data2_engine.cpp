@@ -379,14 +379,22 @@ char *Engine::valueOf(const Place &place, bool create)
     if (isText(kind) || !place.optional) {
         return place.container + place.offset;
     }
-    VOXXCdrMemberValue mv = DDS_DynamicData2Interpreter_getOptionalMemberValuePointer(
-            place.container, nullptr, place.offset, nullptr, place.type, place.member, create ? VOX_TRUE : VOX_FALSE,
-            context());
-    if (!mv.nil && create && mv.value != nullptr) {
-        // A new optional value: its initial state (the buffer is zeroed).
-        initializeValue(place.type, static_cast<char *>(mv.value), 0, context());
+    // An optional member: its value is out of line, behind the reference in its slot.
+    char *slot = place.container + place.offset;
+    uint32_t before = 0;
+    std::memcpy(&before, slot, sizeof before);
+    const uint32_t size = place.type->_sampleAccessInfo != nullptr ? place.type->_sampleAccessInfo->typeSize : 0;
+    DDS_DynamicData2MemberLocation location {};
+    if (size == 0 || DDS_DynamicData2_locateMemberCommon(self_, &location, size, slot, DDS_BOOLEAN_TRUE,
+                                                         create ? DDS_DYNAMIC_DATA2_LOCATE_CREATE : 0) !=
+                             DDS_RETCODE_OK) {
+        return nullptr;
     }
-    return mv.nil ? nullptr : static_cast<char *>(mv.value);
+    if (before == 0 && location.value != nullptr) {
+        // A new optional value: its initial state (the buffer is zeroed).
+        initializeValue(place.type, static_cast<char *>(location.value), 0, context());
+    }
+    return static_cast<char *>(location.value);
 }
 
 // Makes the union member of a place the selected one (the union's values are finalized and
@@ -589,3 +597,39 @@ VOXBoolean DDS_DynamicData2Interpreter_initializeUnion(void *value, struct VOXCd
 
 }  // extern "C"
 
+
+extern "C" DDS_ReturnCode_t DDS_DynamicData2_locateMemberCommon(DDS_DynamicData2 *self,
+                                                              DDS_DynamicData2MemberLocation *location,
+                                                              DDS_UnsignedLong size, void *slot,
+                                                              DDS_Boolean out_of_line, DDS_UnsignedLong flags)
+{
+    if (self == nullptr || location == nullptr || slot == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : location == nullptr ? "location" : "slot");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (!out_of_line) {
+        *location = DDS_DynamicData2MemberLocation {slot, nullptr};
+        return DDS_RETCODE_OK;
+    }
+    // The slot holds a reference into the sample's memory (0: nothing behind it).
+    uint32_t reference = 0;
+    std::memcpy(&reference, slot, sizeof reference);
+    if (reference == 0 && (flags & DDS_DYNAMIC_DATA2_LOCATE_CREATE) != 0) {
+        void *buffer = size != 0 && self->_memoryManager != nullptr
+                               ? ZIZOInlineMemory_reserveBufferI(&self->_memoryManager, size, 1)
+                               : nullptr;
+        if (buffer == nullptr) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_RESERVE_BUFFER_FAILURE_ds,
+                             static_cast<int>(size), "the member");
+            return DDS_RETCODE_OUT_OF_RESOURCES;
+        }
+        reference = ZIZOInlineMemory_getReferenceFromBuffer(self->_memoryManager, buffer);
+        if ((flags & DDS_DYNAMIC_DATA2_LOCATE_UNREFERENCED) == 0) {
+            std::memcpy(slot, &reference, sizeof reference);
+        }
+    }
+    void *value = reference != 0 ? ZIZOInlineMemory_getBufferFromReference(self->_memoryManager, reference) : nullptr;
+    *location = DDS_DynamicData2MemberLocation {value, slot};
+    return DDS_RETCODE_OK;
+}

@@ -147,6 +147,60 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2UnionPlugin_getCurrentDiscValue(c
                                                                               DDS_Long *value_out,
                                                                               void **location_out);
 
+/* The common steps every typed get and set of a member value goes through. */
+
+/* Where a member's value is: `value` (NULL: the member holds none) and, for a member kept out of
+ * line (its slot holds a reference into the sample's memory), the slot of that reference. */
+struct DDS_DynamicData2MemberLocation {
+    void *value;
+    void *slot;
+};
+
+/* Flags of DDS_DynamicData2_locateMemberCommon. */
+#define DDS_DYNAMIC_DATA2_LOCATE_CREATE ((DDS_UnsignedLong)0x1)       /* reserve storage where none is */
+#define DDS_DYNAMIC_DATA2_LOCATE_UNREFERENCED ((DDS_UnsignedLong)0x2) /* ... without writing its reference */
+
+/* The storage of a member whose slot is at `slot`: the slot itself for an in-place member; for an
+ * out-of-line member the buffer its reference names, reserved (`size` bytes, zeroed) from self's
+ * memory when the create flag is set and the slot holds none. OUT_OF_RESOURCES, logged, when the
+ * buffer cannot be reserved. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_locateMemberCommon(DDS_DynamicData2 *self,
+                                                                   struct DDS_DynamicData2MemberLocation *location,
+                                                                   DDS_UnsignedLong size, void *slot,
+                                                                   DDS_Boolean out_of_line, DDS_UnsignedLong flags);
+
+/* A request to read or write one member: the member (name or path, and id), how its value is
+ * asked for, and the caller's value. */
+struct DDS_DynamicData2MemberRequest {
+    const char *member_name;
+    DDS_DynamicDataMemberId member_id;
+    DDS_Boolean collection;       /* an array or sequence of elements of the requested kind */
+    DDS_Boolean signed_binding;   /* a signed kind stands for the unsigned kind of its width */
+    DDS_Boolean quiet_when_short; /* get of a collection: a too small output is not logged */
+    /* set: the value, the text or the elements; get: where the value or elements go, or for a
+     * text the address of the caller's string pointer */
+    void *value;
+    DDS_UnsignedLong length;      /* set of a collection: its element count */
+    DDS_UnsignedLong *size;       /* get of a collection: capacity in, element count out; of a
+                                   * text: the caller's capacity in characters with the terminator */
+    DDS_TCKind requested_kind;    /* set: the kind of the value (of its elements) */
+};
+
+/* The common get: locates the member (a path is followed), checks that its kind reads as
+ * `requested_kind`, and copies, converts or (texts, with `loan`) lends its value to the request.
+ * NO_DATA without a message for a member the sample does not hold. `selector` is unused (NULL). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_getPrimitiveCommon(const DDS_Long *selector,
+                                                                   const DDS_DynamicData2 *self,
+                                                                   struct DDS_DynamicData2MemberRequest *request,
+                                                                   DDS_TCKind requested_kind, DDS_Boolean loan,
+                                                                   const char *function_name);
+/* The common set: locates the member (made where it is missing), checks that its kind takes
+ * request->requested_kind, checks the value (enumerator, bound) and stores it. A refused set leaves
+ * the sample as it was. `selector` is unused (NULL). */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_setPrimitiveCommon(const DDS_Long *selector, DDS_DynamicData2 *self,
+                                                                   const struct DDS_DynamicData2MemberRequest *request,
+                                                                   const char *function_name);
+
 DDS_EXTERN_C_END
 
 #endif

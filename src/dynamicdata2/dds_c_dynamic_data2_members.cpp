@@ -5,6 +5,30 @@
 
 using namespace dds_dynamic_data2;
 
+namespace {
+
+// The member a query about the type names (followed through the type where the sample holds no
+// value): the argument checks, then the look-up; a member the type lacks is a bad parameter.
+DDS_ReturnCode_t memberOfType(const DDS_DynamicData2 *self, const char *name, DDS_DynamicDataMemberId id,
+                              const void *out, const char *what, const char *function, bool logMiss, Place *place)
+{
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function, out, what); checked != DDS_RETCODE_OK) {
+        return checked;
+    }
+    Engine e(self);
+    e.setOperation(function);
+    DDS_ReturnCode_t rc = e.locate(name, id, false, place, true);
+    if (rc != DDS_RETCODE_OK) {
+        if (logMiss) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
+        }
+        return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
+    }
+    return DDS_RETCODE_OK;
+}
+
+}  // namespace
+
 extern "C" {
 DDS_ReturnCode_t DDS_DynamicData2_clear_all_members(DDS_DynamicData2 *self)
 {
@@ -234,17 +258,10 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_info_by_index(const DDS_DynamicData
 DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, const DDS_TypeCode **type_out,
                                                   const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__, type_out, "type_out");
-        checked != DDS_RETCODE_OK) {
-        return checked;
-    }
-    Engine e(self);
     Place place;
-    e.setOperation(__func__);
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
-    if (rc != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
-        return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
+    if (DDS_ReturnCode_t rc = memberOfType(self, member_name, member_id, type_out, "type_out", __func__, true, &place);
+        rc != DDS_RETCODE_OK) {
+        return rc;
     }
     // The same member in the caller's type code: walk it by the names and indexes the path took.
     // The private copy mirrors it member for member, so the place's member is found by position.
@@ -291,16 +308,11 @@ DDS_ReturnCode_t DDS_DynamicData2_get_member_type(const DDS_DynamicData2 *self, 
 DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DDS_Boolean *is_key_out,
                                                 const char *member_name, DDS_DynamicDataMemberId member_id)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, member_id, __func__, is_key_out, "is_key_out");
-        checked != DDS_RETCODE_OK) {
-        return checked;
-    }
-    Engine e(self);
     Place place;
-    e.setOperation(__func__);
-    DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place, true);
-    if (rc != DDS_RETCODE_OK) {
-        return rc == DDS_RETCODE_NO_DATA ? DDS_RETCODE_BAD_PARAMETER : rc;
+    if (DDS_ReturnCode_t rc =
+                memberOfType(self, member_name, member_id, is_key_out, "is_key_out", __func__, false, &place);
+        rc != DDS_RETCODE_OK) {
+        return rc;
     }
     if (place.member == nullptr || place.branch) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
