@@ -426,13 +426,15 @@ DDS_ReturnCode_t DDS_DynamicData2_setPrimitiveCommon(const DDS_Long *, DDS_Dynam
         rc != DDS_RETCODE_OK) {
         return rc;
     }
-    if (request->collection) {
-        return writeCollection(e, place, *request, function_name);
+    DDS_ReturnCode_t rc = request->collection ? writeCollection(e, place, *request, function_name)
+                          : textKind(request->requested_kind)
+                                  ? writeText(e, place, *request, request->requested_kind == DDS_TK_WSTRING,
+                                              function_name)
+                                  : writeScalar(e, place, *request, function_name);
+    if (rc == DDS_RETCODE_OK) {
+        DDS_DynamicData2_finishComplexPathResolution(self);
     }
-    if (textKind(request->requested_kind)) {
-        return writeText(e, place, *request, request->requested_kind == DDS_TK_WSTRING, function_name);
-    }
-    return writeScalar(e, place, *request, function_name);
+    return rc;
 }
 
 // The primitive accessors of each kind: a value and an array of values, set and got. An 8-bit

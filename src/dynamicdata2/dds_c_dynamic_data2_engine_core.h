@@ -70,6 +70,10 @@ struct DDS_DynamicData2 {
     uint32_t _grownLength;
     uint32_t _hiddenReference;
     bool _hidden;
+    // During a write through a member path: the sequences the path grew to reach an element, whose
+    // new lengths finishComplexPathResolution makes part of the sample (the locator's list; NULL
+    // outside such a write).
+    void *_pathGrowth;
 };
 
 /* The engine's shared helpers. The C operations stay outside this namespace, or carry
@@ -132,9 +136,23 @@ struct Place {
     bool absent = false;                      // reached through a path step the sample does not hold
 };
 
+/* A sequence that a member path grew to reach one of its elements: it keeps `oldLength` until the
+ * write through the path succeeded (DDS_DynamicData2_finishComplexPathResolution), and is cut back
+ * to it when the write is refused or fails. */
+struct PathGrowth {
+    DDS_DynamicData2SequenceMember *sequence;
+    TC *type;
+    uint32_t oldLength;
+    uint32_t newLength;
+};
+
 class Engine {
 public:
     explicit Engine(const DDS_DynamicData2 *self) : self_(const_cast<DDS_DynamicData2 *>(self)), ctx_(self) {}
+    // Gives back what a path grew for a write that did not finish (see PathGrowth).
+    ~Engine();
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
 
     // With `typeOnly`, a path is followed through the type where the sample holds no value (an
     // element past a sequence's length, an unset optional member, an unselected union member):
@@ -157,6 +175,16 @@ public:
     const char *operation(const char *fallback) const { return operation_ != nullptr ? operation_ : fallback; }
     // The member is asked for by its index (id = index + 1): a miss names the index.
     void askByIndex() { byIndex_ = true; }
+    // Path resolution (DDS_DynamicData2_resolveComplexPath): one step from a container, the value
+    // of a reached place for the next step, and the record of a sequence grown on the way.
+    DDS_ReturnCode_t stepFrom(TC *ownerType, char *ownerValue, DDS_DynamicData2SequenceMember *seq, const char *name,
+                              DDS_DynamicDataMemberId id, bool create, Place *out)
+    {
+        return step(ownerType, ownerValue, seq, name, id, create, out);
+    }
+    void noteGrowth(const PathGrowth &growth);
+    void markAbsent() { absent_ = true; }
+    bool absent() const { return absent_; }
 
 private:
     DDS_ReturnCode_t step(TC *ownerType, char *ownerValue, DDS_DynamicData2SequenceMember *seq, const char *name,
@@ -166,6 +194,7 @@ private:
     const char *operation_ = nullptr;
     bool absent_ = false;  // resolving through the type below a value the sample does not hold
     bool byIndex_ = false;
+    std::vector<PathGrowth> grown_;  // sequences a path grew for a write not yet finished
 };
 
 /* The helpers the engine's files share, each defined in the file of its concern. */

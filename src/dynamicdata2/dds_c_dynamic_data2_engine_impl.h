@@ -201,6 +201,39 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_setPrimitiveCommon(const DDS_Lon
                                                                    const struct DDS_DynamicData2MemberRequest *request,
                                                                    const char *function_name);
 
+/* Member paths ("a.b[3].c", "m[1,2]"). */
+
+/* Where resolving a path got to: the container that holds the member its last step names. */
+struct DDS_DynamicData2PathStep {
+    /* in: the member locator of the calling operation (internal; NULL: one of the resolution's
+     * own, for a resolution that creates nothing) */
+    void *resolver;
+    DDS_Boolean create;    /* in: make what the path passes through (a write) */
+    DDS_Boolean type_only; /* in: follow the type where the sample holds no value */
+    /* out: the container (aliases followed), its value, or for a sequence its record */
+    const DDS_TypeCode *container_type;
+    void *container_value;
+    struct DDS_DynamicData2SequenceMember *sequence;
+    DDS_Boolean absent;    /* out: type_only went below a value the sample does not hold */
+};
+
+/* Resolves every step of `path` but the last on self: step_out gets the container the last step
+ * is taken in, rest_out the last step's member name (pointing into path; NULL when it is an index)
+ * and member_id_out its id (an index as index + 1, a multi-dimensional index row-major). A write
+ * (create) that grows a sequence to reach an element keeps the sequence's length until
+ * DDS_DynamicData2_finishComplexPathResolution. BAD_PARAMETER for a malformed path or index,
+ * NO_DATA for a step the type or the sample does not have; logged. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_resolveComplexPath(DDS_DynamicData2 *self,
+                                                                   struct DDS_DynamicData2PathStep *step_out,
+                                                                   const char **rest_out,
+                                                                   DDS_DynamicDataMemberId *member_id_out,
+                                                                   const char *path);
+
+/* After a successful write through a path: the sequences the path grew to reach an element take
+ * their new lengths. Nothing to do after a write not through a path. A write that is refused or
+ * fails does not call it: the sequences then keep their lengths and the elements made are released. */
+DDSCDllExport void DDS_DynamicData2_finishComplexPathResolution(DDS_DynamicData2 *self);
+
 DDS_EXTERN_C_END
 
 #endif

@@ -177,52 +177,138 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
         }
         return rc;
     }
+    DDS_DynamicData2PathStep reached {};
+    reached.resolver = this;
+    reached.create = create ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    reached.type_only = typeOnly ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    const char *rest = nullptr;
+    DDS_DynamicDataMemberId lastId = 0;
+    if (DDS_ReturnCode_t rc = DDS_DynamicData2_resolveComplexPath(self_, &reached, &rest, &lastId, name);
+        rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    absent_ = reached.absent != DDS_BOOLEAN_FALSE;
+    DDS_ReturnCode_t rc = step(const_cast<TC *>(reached.container_type), static_cast<char *>(reached.container_value),
+                               reached.sequence, rest, rest != nullptr ? 0 : lastId, create, out);
+    if (rc != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+                            "complex path could not be resolved");
+    }
+    return rc;
+}
+
+void Engine::noteGrowth(const PathGrowth &growth)
+{
+    grown_.push_back(growth);
+    self_->_pathGrowth = &grown_;
+}
+
+Engine::~Engine()
+{
+    if (self_->_pathGrowth == &grown_) {
+        self_->_pathGrowth = nullptr;
+    }
+    // A write through a path that did not finish: the elements made on the way go, innermost first.
+    for (auto g = grown_.rbegin(); g != grown_.rend(); ++g) {
+        g->sequence->length = g->newLength;
+        shorten(g->sequence, g->type, g->oldLength);
+    }
+}
+
+}  // namespace dds_dynamic_data2
+
+using namespace dds_dynamic_data2;
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_DynamicData2_resolveComplexPath(DDS_DynamicData2 *self, DDS_DynamicData2PathStep *step_out,
+                                                     const char **rest_out, DDS_DynamicDataMemberId *member_id_out,
+                                                     const char *path)
+{
+    if (self == nullptr || step_out == nullptr || rest_out == nullptr || member_id_out == nullptr || path == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         self == nullptr ? "self" : path == nullptr ? "path" : "step_out");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    Engine own(self);
+    Engine &e = step_out->resolver != nullptr ? *static_cast<Engine *>(step_out->resolver) : own;
+    const bool create = step_out->create != DDS_BOOLEAN_FALSE;
+    const bool typeOnly = step_out->type_only != DDS_BOOLEAN_FALSE;
+    const char *function = e.operation(__func__);
+    *rest_out = nullptr;
+    *member_id_out = 0;
     std::vector<PathStep> steps;
-    if (DDS_ReturnCode_t parsed = parsePath(name, steps, operation(__func__)); parsed != DDS_RETCODE_OK) {
-        DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
+    if (DDS_ReturnCode_t parsed = parsePath(path, steps, function); parsed != DDS_RETCODE_OK) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
         return parsed;
     }
-    DDS_DynamicData2SequenceMember *seq = top;
-    uint32_t base = self_->_property.one_based_indexing ? 1u : 0u;
+    TC *type = self->_type;
+    char *value = self->_value;
+    // A view of a sequence member: its value is the sequence's record.
+    DDS_DynamicData2SequenceMember *seq = nullptr;
+    if (kindOf(type) == DDS_TK_SEQUENCE) {
+        seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(value);
+        value = nullptr;
+    }
+    bool absent = false;
+    const uint32_t base = self->_property.one_based_indexing ? 1u : 0u;
     for (size_t i = 0; i < steps.size(); ++i) {
         const PathStep &s = steps[i];
-        Place place;
+        const bool last = i + 1 == steps.size();
+        const char *name = nullptr;
+        DDS_DynamicDataMemberId id = 0;
         DDS_ReturnCode_t rc = DDS_RETCODE_OK;
         if (s.isIndex && !s.indexes.empty()) {
-            DDS_DynamicDataMemberId linear = 0;
-            rc = multiIndex(type, s.indexes, base, &linear);
-            if (rc == DDS_RETCODE_OK) {
-                rc = step(type, value, seq, nullptr, linear, create, &place);
-            }
+            rc = multiIndex(type, s.indexes, base, &id);
         } else if (s.isIndex) {
             if (s.index < base) {
                 // Index 0 under one-based indexing, or a negative one: no element has it.
-                DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
-                                 "collection index could not be parsed");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                                    "collection index could not be parsed");
                 rc = DDS_RETCODE_BAD_PARAMETER;
             } else {
-                rc = step(type, value, seq, nullptr, static_cast<DDS_DynamicDataMemberId>(s.index - base + 1), create,
-                          &place);
+                id = static_cast<DDS_DynamicDataMemberId>(s.index - base + 1);
             }
         } else {
-            rc = step(type, value, seq, s.name.c_str(), 0, create, &place);
+            // The last step's name runs to the end of the path.
+            name = last ? path + (std::strlen(path) - s.name.size()) : s.name.c_str();
         }
-        if (rc != DDS_RETCODE_OK) {
-            DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s, "complex path could not be resolved");
-            return rc;
-        }
-        if (i + 1 == steps.size()) {
-            *out = place;
+        if (rc == DDS_RETCODE_OK && last) {
+            step_out->container_type = type;
+            step_out->container_value = value;
+            step_out->sequence = seq;
+            step_out->absent = absent ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+            *rest_out = name;
+            *member_id_out = id;
             return DDS_RETCODE_OK;
         }
-        if (create && select(place) != DDS_RETCODE_OK) {
+        Place place;
+        if (rc == DDS_RETCODE_OK) {
+            rc = e.stepFrom(type, value, seq, name, id, create, &place);
+        }
+        if (rc != DDS_RETCODE_OK) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_s,
+                                "complex path could not be resolved");
+            return rc;
+        }
+        if (create && e.select(place) != DDS_RETCODE_OK) {
             return DDS_RETCODE_ERROR;
         }
-        char *next = place.branch && !place.selected ? nullptr : valueOf(place, create);
+        // An element past a sequence's length is made for a write, but the sequence keeps its
+        // length until the write succeeded.
+        const uint32_t lengthBefore = place.sequence != nullptr ? place.sequence->length : 0;
+        char *next = place.branch && !place.selected ? nullptr : e.valueOf(place, create);
+        if (create && place.sequence != nullptr && place.sequence->length > lengthBefore) {
+            e.noteGrowth(PathGrowth {place.sequence, place.owner, lengthBefore, place.sequence->length});
+            place.sequence->length = lengthBefore;
+        }
         if (next == nullptr && !typeOnly) {
             return DDS_RETCODE_NO_DATA;
         }
-        absent_ = absent_ || next == nullptr;
+        if (next == nullptr) {
+            absent = true;
+            e.markAbsent();  // the next steps are taken through the type only
+        }
         type = place.type;
         if (kindOf(type) == DDS_TK_SEQUENCE) {
             seq = reinterpret_cast<DDS_DynamicData2SequenceMember *>(next);
@@ -235,4 +321,16 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
     return DDS_RETCODE_NO_DATA;
 }
 
-}  // namespace dds_dynamic_data2
+void DDS_DynamicData2_finishComplexPathResolution(DDS_DynamicData2 *self)
+{
+    if (self == nullptr || self->_pathGrowth == nullptr) {
+        return;
+    }
+    auto *grown = static_cast<std::vector<PathGrowth> *>(self->_pathGrowth);
+    for (const PathGrowth &g : *grown) {
+        g.sequence->length = std::max(g.sequence->length, g.newLength);
+    }
+    grown->clear();
+}
+
+}  // extern "C"

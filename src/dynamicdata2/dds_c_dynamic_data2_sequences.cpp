@@ -47,9 +47,11 @@ DDS_ReturnCode_t DDS_DynamicData2_set_sequence_length(DDS_DynamicData2 *self, co
     }
     if (length < seq->length) {
         e.shorten(seq, place.type, length);  // dropped elements give back what they hold
-        return DDS_RETCODE_OK;
+    } else if (!e.ensureElements(seq, place.type, length)) {
+        return DDS_RETCODE_ERROR;
     }
-    return e.ensureElements(seq, place.type, length) ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
+    DDS_DynamicData2_finishComplexPathResolution(self);
+    return DDS_RETCODE_OK;
 }
 
 }  // extern "C"

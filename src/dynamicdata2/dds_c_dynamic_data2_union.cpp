@@ -221,6 +221,7 @@ DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *sel
     int32_t after = selectedBy(u, value);
     if (before == after) {
         writeDiscriminator(u, d, value);
+        DDS_DynamicData2_finishComplexPathResolution(self);
         return DDS_RETCODE_OK;
     }
     e.finalizeValue(u, union_value);
@@ -229,6 +230,7 @@ DDS_ReturnCode_t DDS_DynamicData2_set_member_discriminator(DDS_DynamicData2 *sel
     if (after >= 0) {
         initializeMemberValue(u->_members[after], union_value + branchOffset(u), 0, e.context());
     }
+    DDS_DynamicData2_finishComplexPathResolution(self);
     return DDS_RETCODE_OK;
 }
 

@@ -118,7 +118,12 @@ DDS_ReturnCode_t DDS_DynamicData2_set_complex_member(DDS_DynamicData2 *self, con
     if (target == nullptr) {
         return DDS_RETCODE_ERROR;
     }
-    return deserializeValue(e, place.type, target, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const DDS_ReturnCode_t rc =
+            deserializeValue(e, place.type, target, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (rc == DDS_RETCODE_OK) {
+        DDS_DynamicData2_finishComplexPathResolution(self);
+    }
+    return rc;
 }
 
 DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *self, DDS_DynamicData2 *value,

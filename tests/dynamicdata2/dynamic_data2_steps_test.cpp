@@ -345,3 +345,72 @@ TEST_F(DynamicData2Steps, JsonNodeSetsTheMemberItDesignates)
 }
 
 }  // namespace
+
+namespace {
+
+// A write through a path that reaches an element past a sequence's length grows the sequence only
+// when the write is taken: a refused one leaves the length (and the elements) as they were.
+TEST_F(DynamicData2Steps, PathWritesGrowSequencesOnlyWhenTaken)
+{
+    DDS_DynamicData2 *d = engine(outer());
+    ASSERT_NE(nullptr, d);
+    DDS_DynamicDataMemberInfo info;
+    auto length = [&] {
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_member_info(d, &info, "list", 0));
+        return info.element_count;
+    };
+    EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_short(d, "list[3].a", 0, 1));  // kind
+    EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_string(d, "list[3].s", 0, "too long!"));
+    EXPECT_EQ(DDS_RETCODE_ERROR, DDS_DynamicData2_set_long(d, "list[3].nothere", 0, 1));
+    EXPECT_EQ(0u, length());
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "list[2].a", 0, 7));
+    EXPECT_EQ(3u, length());
+    DDS_Long a = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &a, "list[2].a", 0));
+    EXPECT_EQ(7, a);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &a, "list[1].a", 0));
+    EXPECT_EQ(0, a);
+    // A refused write past the grown length keeps the elements already there.
+    EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_string(d, "list[4].s", 0, "too long!"));
+    EXPECT_EQ(3u, length());
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &a, "list[2].a", 0));
+    EXPECT_EQ(7, a);
+    // Another write through a path that is refused: a string is no sequence.
+    EXPECT_EQ(DDS_RETCODE_ILLEGAL_OPERATION, DDS_DynamicData2_set_sequence_length(d, "list[4].s", 0, 0));
+    EXPECT_EQ(3u, length());
+}
+
+// The path resolver on its own: the container of the last step, the last name or index.
+TEST_F(DynamicData2Steps, ResolveComplexPathGivesTheLastStep)
+{
+    DDS_DynamicData2 *d = engine(outer());
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "pair[1].a", 0, 5));
+    const char *rest = nullptr;
+    DDS_DynamicDataMemberId id = -1;
+    DDS_DynamicData2PathStep step;
+    std::memset(&step, 0, sizeof step);
+    const char *path = "pair[1].a";
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_resolveComplexPath(d, &step, &rest, &id, path));
+    EXPECT_EQ(path + 8, rest);
+    EXPECT_EQ(0, id);
+    EXPECT_EQ(DDS_TK_STRUCT, DDS_TypeCode_kind(step.container_type, nullptr));
+    EXPECT_NE(nullptr, step.container_value);
+    std::memset(&step, 0, sizeof step);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_resolveComplexPath(d, &step, &rest, &id, "pair[1]"));
+    EXPECT_EQ(nullptr, rest);
+    EXPECT_EQ(2, id);  // index + 1
+    // Reading through an element the sample does not hold: no data, unless only the type is followed.
+    std::memset(&step, 0, sizeof step);
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_resolveComplexPath(d, &step, &rest, &id, "list[2].a"));
+    std::memset(&step, 0, sizeof step);
+    step.type_only = DDS_BOOLEAN_TRUE;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_resolveComplexPath(d, &step, &rest, &id, "list[2].a"));
+    EXPECT_TRUE(step.absent);
+    std::memset(&step, 0, sizeof step);
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_resolveComplexPath(d, &step, &rest, &id, "pair[x].a"));
+    DDS_DynamicData2_finishComplexPathResolution(d);  // nothing pending: nothing happens
+    DDS_DynamicData2_finishComplexPathResolution(nullptr);
+}
+
+}  // namespace
