@@ -284,6 +284,8 @@ void releaseContent(DDS_DynamicData2 *self);
 void releaseOptional(Engine &e, TC *type, char *container, uint32_t offset, const DDS_TypeCodeMember *member,
                      char *value);
 void detachView(DDS_DynamicData2 *view);
+DDS_ReturnCode_t bindView(DDS_DynamicData2 *self, DDS_DynamicData2 *value, const char *member_name,
+                          DDS_DynamicDataMemberId member_id, bool bindAbsent);
 ZIZOInlineMemory *newManager(const DDS_DynamicData2 *self, void *storage, DDS_UnsignedLong size);
 const void *managerAddressIn(const void *storage);
 

@@ -201,6 +201,23 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_setPrimitiveCommon(const DDS_Lon
                                                                    const struct DDS_DynamicData2MemberRequest *request,
                                                                    const char *function_name);
 
+/* Creation and binding of members. */
+
+/* A new engine object of `type` (NULL: without type) with the property's settings, allocated on
+ * the heap; NULL, logged, for a NULL or bad property or a type that cannot be bound. */
+DDSCDllExport DDS_DynamicData2 *DDS_DynamicData2_newI(const DDS_TypeCode *type,
+                                                      const struct DDS_DynamicDataProperty_t *property);
+
+/* Binds the object in *value_slot to a member of self as bind_complex_member does; an empty slot
+ * receives a new object (the caller's to delete; left empty when the binding fails). Without
+ * `bind_absent`, a member the sample does not hold (an unset optional member, an element past the
+ * length, a union member not selected) gives NO_DATA without a message instead of being made. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_bind_complex_memberI(DDS_DynamicData2 *self,
+                                                                     DDS_DynamicData2 **value_slot,
+                                                                     const char *member_name,
+                                                                     DDS_DynamicDataMemberId member_id,
+                                                                     DDS_Boolean bind_absent);
+
 /* Member paths ("a.b[3].c", "m[1,2]"). */
 
 /* Where resolving a path got to: the container that holds the member its last step names. */

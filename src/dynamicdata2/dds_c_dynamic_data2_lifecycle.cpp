@@ -260,6 +260,15 @@ DDS_DynamicData2 *DDS_DynamicData2_new(const DDS_TypeCode *type, const struct DD
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "property");
         return nullptr;
     }
+    return DDS_DynamicData2_newI(type, property);
+}
+
+DDS_DynamicData2 *DDS_DynamicData2_newI(const DDS_TypeCode *type, const struct DDS_DynamicDataProperty_t *property)
+{
+    if (property == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "property");
+        return nullptr;
+    }
     DDS_DynamicData2 *self = nullptr;
     if (!VOXOsapiHeap_allocateStructure(&self, DDS_DynamicData2)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_OUT_OF_RESOURCES_s, "DDS_DynamicData2");

@@ -160,13 +160,10 @@ DDS_ReturnCode_t DDS_DynamicData2_get_complex_member(const DDS_DynamicData2 *sel
     }
     if (collection) {
         // A collection has no encoding of its own: a view of it is bound for the copy and unbound.
-        DDS_DynamicData2 *view = DDS_DynamicData2_new(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
-        if (view == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_INIT_FAILURE_s, "dynamic data object");
-            return DDS_RETCODE_ERROR;
-        }
+        DDS_DynamicData2 *view = nullptr;
         auto *parent = const_cast<DDS_DynamicData2 *>(self);
-        DDS_ReturnCode_t rc = DDS_DynamicData2_bind_complex_member(parent, view, member_name, member_id);
+        DDS_ReturnCode_t rc =
+                DDS_DynamicData2_bind_complex_memberI(parent, &view, member_name, member_id, DDS_BOOLEAN_FALSE);
         if (rc != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BIND_COMPLEX_MEMBER);
         } else {
@@ -226,28 +223,71 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
                          self == nullptr ? "self" : value == nullptr ? "value_out" : "member_id");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (inCdrForm(self, __func__) || hasBoundView(self, __func__)) {
+    if (inCdrForm(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
+    // A member without a value is bound too: binding makes it.
+    return DDS_DynamicData2_bind_complex_memberI(self, &value, member_name, member_id, DDS_BOOLEAN_TRUE);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_bind_complex_memberI(DDS_DynamicData2 *self, DDS_DynamicData2 **value_slot,
+                                                       const char *member_name, DDS_DynamicDataMemberId member_id,
+                                                       DDS_Boolean bind_absent)
+{
+    static const char *const function = "DDS_DynamicData2_bind_complex_member";
+    if (self == nullptr || value_slot == nullptr || member_id < 0) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : value_slot == nullptr ? "value_out" : "member_id");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (inCdrForm(self, function) || hasBoundView(self, function)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    // An empty slot: the view is a new object without type, the caller's once bound.
+    const bool made = *value_slot == nullptr;
+    if (made) {
+        *value_slot = DDS_DynamicData2_newI(nullptr, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        if (*value_slot == nullptr) {
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_CREATE_FAILURE_s, "cache member");
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    const DDS_ReturnCode_t rc = bindView(self, *value_slot, member_name, member_id, bind_absent != DDS_BOOLEAN_FALSE);
+    if (rc != DDS_RETCODE_OK && made) {
+        DDS_DynamicData2_delete(*value_slot);
+        *value_slot = nullptr;
+    }
+    return rc;
+}
+
+}  // extern "C"
+
+namespace dds_dynamic_data2 {
+
+// Makes `value` a view of the member of self: the member's type nodes, memory and storage.
+DDS_ReturnCode_t bindView(DDS_DynamicData2 *self, DDS_DynamicData2 *value, const char *member_name,
+                          DDS_DynamicDataMemberId member_id, bool bindAbsent)
+{
+    static const char *const function = "DDS_DynamicData2_bind_complex_member";
     if (value == self) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value_out (the object itself)");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "value_out (the object itself)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     // The value object becomes the view: it may hold nothing that others depend on.
-    if (hasBoundView(value, __func__, "value_out") || isView(value, __func__, "value_out")) {
+    if (hasBoundView(value, function, "value_out") || isView(value, function, "value_out")) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     Engine e(self);
     Place place;
-    e.setOperation(__func__);
+    e.setOperation(function);
     DDS_ReturnCode_t rc = e.locate(member_name, member_id, false, &place);
     if (rc != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
         return rc;
     }
     const DDS_TCKind kind = kindOf(place.type);
     if (!DDS_DynamicData2_isTopLevelType(kind)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
                          DDS_TypeCodeSupport2_stringifyTypeKind(kind),
                          "DDS_TK_ARRAY, DDS_TK_SEQUENCE, DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -260,12 +300,18 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
     }
     DDS_DynamicData2 view;
     std::memset(&view, 0, sizeof view);
+    if (place.branch && !place.selected && !bindAbsent) {
+        return DDS_RETCODE_NO_DATA;
+    }
     if (place.branch && !place.selected) {
         // A union member that is not selected becomes the selected one: the union switches now.
         e.select(place);
         DDS_DynamicData2_makePermanent(self);
     }
     char *storage = e.valueOf(place, false);
+    if (storage == nullptr && !bindAbsent) {
+        return DDS_RETCODE_NO_DATA;  // asked for a member the sample holds
+    }
     if (storage == nullptr) {
         // An absent optional member or a sequence element past the length: made now, and given
         // back when the view is unbound without having been written.
@@ -281,7 +327,7 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
         }
         storage = e.valueOf(place, true);
         if (storage == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, "member location");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_GET_FAILURE_s, "member location");
             return DDS_RETCODE_ERROR;
         }
         // Hidden from the parent's sample until the view's first write.
@@ -318,6 +364,10 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_complex_member(DDS_DynamicData2 *self, DD
     self->_boundMemberId = place.id;
     return DDS_RETCODE_OK;
 }
+
+}  // namespace dds_dynamic_data2
+
+extern "C" {
 
 DDS_ReturnCode_t DDS_DynamicData2_unbind_complex_member(DDS_DynamicData2 *self, DDS_DynamicData2 *value)
 {

@@ -414,3 +414,34 @@ TEST_F(DynamicData2Steps, ResolveComplexPathGivesTheLastStep)
 }
 
 }  // namespace
+
+namespace {
+
+// Binding into a slot: an empty slot receives a new view; without bind_absent a member the sample
+// does not hold is not made (NO_DATA, the slot stays empty and the member absent).
+TEST_F(DynamicData2Steps, BindIntoASlotMakesTheViewAndHonoursBindAbsent)
+{
+    DDS_DynamicData2 *d = engine(outer());
+    ASSERT_NE(nullptr, d);
+    DDS_DynamicData2 *view = nullptr;
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_bind_complex_memberI(d, &view, "maybe", 0, DDS_BOOLEAN_FALSE));
+    EXPECT_EQ(nullptr, view);
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_bind_complex_memberI(d, &view, "list[1]", 0, DDS_BOOLEAN_FALSE));
+    EXPECT_EQ(DDS_RETCODE_NO_DATA, DDS_DynamicData2_bind_complex_memberI(d, &view, "u.in", 0, DDS_BOOLEAN_FALSE));
+    EXPECT_EQ(DDS_BOOLEAN_FALSE, DDS_DynamicData2_member_exists(d, "maybe", 0));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_bind_complex_memberI(d, &view, "maybe", 0, DDS_BOOLEAN_TRUE));
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(view, "a", 0, 4));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_unbind_complex_member(d, view));
+    DDS_DynamicData2_delete(view);
+    DDS_Long a = 0;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long(d, &a, "maybe.a", 0));
+    EXPECT_EQ(4, a);
+    // A member that cannot be bound leaves an empty slot empty.
+    view = nullptr;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_bind_complex_memberI(d, &view, "id", 0, DDS_BOOLEAN_TRUE));
+    EXPECT_EQ(nullptr, view);
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_bind_complex_memberI(d, nullptr, "inner", 0, DDS_BOOLEAN_TRUE));
+}
+
+}  // namespace
