@@ -329,8 +329,18 @@ bool Engine::ensureElements(DDS_DynamicData2SequenceMember *seq, TC *seqType, ui
     if (length > old) {
         char *buffer = static_cast<char *>(DDS_DynamicData2SequenceMember_getBuffer(seq, self_->_memoryManager));
         std::memset(buffer + uint64_t {old} * width, 0, uint64_t {length - old} * width);
+        // A nested value's node has the type plug-in that gives it its initial state.
+        const VOXXCdrTypePlugin *plugin = element->_typePlugin;
         for (uint32_t i = old; i < length; ++i) {
-            initializeValue(element, buffer + uint64_t {i} * width, 0, context());
+            char *value = buffer + uint64_t {i} * width;
+            if (plugin != nullptr && plugin->initializeSampleWithTypeCode != nullptr) {
+                if (!plugin->initializeSampleWithTypeCode(value, element, nullptr, context(), plugin->pluginData)) {
+                    seq->length = old;
+                    return false;
+                }
+            } else {
+                initializeValue(element, value, 0, context());
+            }
         }
     }
     return true;
@@ -553,12 +563,12 @@ extern "C" {
 /* Interpreter plug-in callbacks: a nested value (structure, value type, array, union) gets its
  * initial state; a union moved from one discriminator to another releases the old member first. */
 VOXBoolean DDS_DynamicData2Interpreter_initializeMember(void *value, struct VOXCdrTypeCode *type, void *,
-                                                        void *, void *)
+                                                        void *context, void *)
 {
     if (value == nullptr || type == nullptr) {
         return VOX_FALSE;
     }
-    initializeValue(type, static_cast<char *>(value), 0);
+    initializeValue(type, static_cast<char *>(value), 0, static_cast<VOXXCdrProgramContext *>(context));
     return VOX_TRUE;
 }
 

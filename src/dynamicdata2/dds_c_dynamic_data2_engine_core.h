@@ -70,9 +70,9 @@ struct DDS_DynamicData2 {
     uint32_t _grownLength;
     uint32_t _hiddenReference;
     bool _hidden;
-    // During a write through a member path: the sequences the path grew to reach an element, whose
-    // new lengths finishComplexPathResolution makes part of the sample (the locator's list; NULL
-    // outside such a write).
+    // During a write through a member path that grew sequences to reach an element: the locator
+    // (Engine) of the operation, which keeps their old lengths until finishComplexPathResolution
+    // (the write was taken) or clearCache (it was not). NULL otherwise.
     void *_pathGrowth;
 };
 
@@ -183,6 +183,10 @@ public:
         return step(ownerType, ownerValue, seq, name, id, create, out);
     }
     void noteGrowth(const PathGrowth &growth);
+    // After the write: the sequences keep their new lengths, or (giveBack) get their old ones
+    // back with the elements made released.
+    void keepGrowth();
+    void giveBackGrowth(bool giveBack);
     void markAbsent() { absent_ = true; }
     bool absent() const { return absent_; }
 

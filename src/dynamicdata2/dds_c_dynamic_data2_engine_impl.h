@@ -201,6 +201,22 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_setPrimitiveCommon(const DDS_Lon
                                                                    const struct DDS_DynamicData2MemberRequest *request,
                                                                    const char *function_name);
 
+/* Type binding steps. */
+
+/* Whether self can take a type of this kind: members are reached by name or id in structures and
+ * value types, by label in unions, by index in sequences and arrays. FALSE, logged, for any other
+ * kind. */
+DDSCDllExport DDS_Boolean DDS_DynamicData2_initialize_plugin(DDS_DynamicData2 *self, const DDS_TypeCode *type);
+
+/* The engine's private copy of `type` (aliases flattened, string nodes of its own), laid out with
+ * sample offsets, its interpreter programs in programs_out and type plug-ins attached, when
+ * `with_offsets`; without, only the checked copy. The caller owns the copy (delete its sample
+ * access information, then the type code) and the programs. NULL, logged, for a type the engine
+ * cannot hold. `level` is unused: every copy is laid out the same way. */
+DDSCDllExport DDS_TypeCode *DDS_DynamicData2_assert_typecode(struct VOXXCdrInterpreterPrograms *programs_out,
+                                                             const DDS_TypeCode *type, DDS_Boolean with_offsets,
+                                                             DDS_Long level);
+
 /* Creation and binding of members. */
 
 /* A new engine object of `type` (NULL: without type) with the property's settings, allocated on
@@ -250,6 +266,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_resolveComplexPath(DDS_DynamicDa
  * their new lengths. Nothing to do after a write not through a path. A write that is refused or
  * fails does not call it: the sequences then keep their lengths and the elements made are released. */
 DDSCDllExport void DDS_DynamicData2_finishComplexPathResolution(DDS_DynamicData2 *self);
+
+/* Drops what an unfinished write through a member path left on self: with `unbind`, the sequences
+ * the path grew get their old lengths back and the elements made are released; without, they are
+ * only forgotten (the elements stay unused past the lengths). OK, also when there is nothing.
+ * `free_name` and `function_name` are unused: no step names are kept. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_clearCache(DDS_DynamicData2 *self, DDS_Boolean unbind,
+                                                           DDS_Boolean free_name, const char *function_name);
 
 DDS_EXTERN_C_END
 

@@ -792,3 +792,76 @@ const char *DDS_TypeCodeSupport2_get_type_name_for_logging(const DDS_TypeCode *s
 }
 
 }  // extern "C"
+
+namespace {
+
+// A union's initialize callback in the shape of the type plug-in's (its third argument, reserved
+// there, carries the {current, wanted} discriminator pair when there is one).
+VOXBoolean initializeUnionPlugin(void *value, struct VOXCdrTypeCode *type, void *reserved, void *context,
+                                 void *pluginData)
+{
+    return DDS_DynamicData2Interpreter_initializeUnion(value, type, static_cast<const DDS_Long *>(reserved), context,
+                                                       pluginData);
+}
+
+int initializeTypePluginWNode(DDS_TypeCode *tc, DDS_TypeCodeNode *chain, int depth)
+{
+    tc = resolveAlias(tc);
+    if (tc == nullptr || visited(tc, chain)) {
+        return 0;
+    }
+    if (depth > 100) {
+        return 1;
+    }
+    const DDS_TCKind kind = kindOf(tc);
+    if (kind != DDS_TK_STRUCT && kind != DDS_TK_VALUE && kind != DDS_TK_UNION && kind != DDS_TK_SEQUENCE &&
+        kind != DDS_TK_ARRAY) {
+        return 0;
+    }
+    if (tc->_typePlugin == nullptr) {
+        VOXXCdrTypePlugin *plugin = nullptr;
+        if (!VOXOsapiHeap_allocateStructure(&plugin, VOXXCdrTypePlugin)) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_OUT_OF_RESOURCES_s, "allocating typePlugin");
+            return 1;
+        }
+        std::memset(plugin, 0, sizeof *plugin);
+        plugin->initializeSampleWithTypeCode =
+                kind == DDS_TK_UNION ? initializeUnionPlugin : DDS_DynamicData2Interpreter_initializeMember;
+        tc->_typePlugin = plugin;
+    }
+    DDS_TypeCodeNode node{chain, tc, nullptr};
+    if (kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY) {
+        if (initializeTypePluginWNode(tc->_typeCode, &node, depth + 1) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s,
+                             "collection member type plugin");
+            return 1;
+        }
+        return 0;
+    }
+    if (kind == DDS_TK_VALUE) {
+        DDS_TypeCode *base = resolveAlias(DDS_TypeCode_concrete_base_type(tc, nullptr));
+        if (base != nullptr && kindOf(base) != DDS_TK_NULL && initializeTypePluginWNode(base, &node, depth + 1) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s,
+                             "base types's member type plugins");
+            return 1;
+        }
+    }
+    for (uint32_t i = 0; i < tc->_memberCount; ++i) {
+        if (initializeTypePluginWNode(tc->_members[i]._typeCode, &node, depth + 1) != 0) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_INITIALIZE_FAILURE_s, "member type plugins");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DDS_TypeCodeSupport2_initializeTypePlugin(DDS_TypeCode *type, const VOXXCdrInterpreterPrograms *)
+{
+    if (type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "type");
+        return 1;
+    }
+    return initializeTypePluginWNode(type, nullptr, 0);
+}

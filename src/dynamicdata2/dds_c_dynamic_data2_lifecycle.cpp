@@ -317,6 +317,74 @@ DDS_Boolean DDS_DynamicData2_isTopLevelType(DDS_TCKind kind)
                    : DDS_BOOLEAN_FALSE;
 }
 
+DDS_Boolean DDS_DynamicData2_initialize_plugin(DDS_DynamicData2 *self, const DDS_TypeCode *type)
+{
+    if (self == nullptr || type == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "type");
+        return DDS_BOOLEAN_FALSE;
+    }
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    const DDS_TCKind kind = DDS_TypeCode_resolve_alias_kind(type, &ex);
+    if (ex != DDS_EXCEPTION_NONE) {
+        return DDS_BOOLEAN_TRUE;  // a type code that cannot be read: the type assertion refuses it
+    }
+    // Members are reached by name or id in structures and value types, by label in unions and by
+    // index in sequences and arrays; other kinds have no members to reach.
+    if (!DDS_DynamicData2_isTopLevelType(kind)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(kind),
+                         "DDS_TK_ARRAY, DDS_TK_SEQUENCE, DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION");
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+DDS_TypeCode *DDS_DynamicData2_assert_typecode(VOXXCdrInterpreterPrograms *programs_out, const DDS_TypeCode *type,
+                                               DDS_Boolean with_offsets, DDS_Long)
+{
+    if (type == nullptr || (with_offsets && programs_out == nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                         type == nullptr ? "type" : "programs_out");
+        return nullptr;
+    }
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    TC *copy = DDS_TypeCodeFactory_clone_tc_optimizedI(factory, type, DDS_BOOLEAN_TRUE, &ex);
+    TC *top = resolve(copy);
+    std::vector<TC *> visited;
+    bool ok = copy != nullptr && ex == DDS_EXCEPTION_NONE && top != nullptr && ownNodes(copy, visited, 0);
+    std::vector<const TC *> chain;
+    CycleWalk cycles;
+    ok = ok && cycles.check(top, chain, 0);
+    if (!ok) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
+                         DDS_TypeCodeSupport2_stringifyTypeKind(top != nullptr ? kindOf(top)
+                                                                               : DDS_TypeCode_kind(type, &ex)));
+    }
+    if (with_offsets) {
+        std::memset(programs_out, 0, sizeof *programs_out);
+        ok = ok && DDS_TypeCode_generate_offsets(top, nullptr) == DDS_EXCEPTION_NONE;
+        std::vector<const TC *> checked;
+        ok = ok && referencesReachable(top, checked, 0) &&
+             VOXXCdrInterpreterPrograms_initialize(programs_out, top, nullptr, VOX_XCDR_PROGRAM_ALL) != 0;
+        // Nested values the interpreter or the engine makes get their initial state from the
+        // type plug-ins of their nodes.
+        ok = ok && DDS_TypeCodeSupport2_initializeTypePlugin(top, programs_out) == 0;
+    }
+    if (!ok) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "bind type");
+        if (with_offsets) {
+            VOXXCdrInterpreterPrograms_finalize(programs_out);
+        }
+    }
+    if (!ok && copy != nullptr) {
+        DDS_TypeCode_delete_sample_access_information(copy, nullptr);
+        DDS_TypeCodeFactory_delete_tc(factory, copy, &ex);
+        copy = nullptr;
+    }
+    return copy;
+}
+
 DDS_ReturnCode_t DDS_DynamicData2_bind_typeI(DDS_DynamicData2 *self, const DDS_TypeCode *type,
                                              DDS_Boolean initialize_values)
 {
@@ -328,44 +396,20 @@ DDS_ReturnCode_t DDS_DynamicData2_bind_typeI(DDS_DynamicData2 *self, const DDS_T
     if (type == nullptr) {
         return DDS_RETCODE_OK;
     }
+    // How members of the type are reached, then the private laid-out copy and its programs.
+    if (!DDS_DynamicData2_initialize_plugin(self, type)) {
+        return DDS_RETCODE_ERROR;
+    }
+    self->_copy = DDS_DynamicData2_assert_typecode(&self->_programs, type, DDS_BOOLEAN_TRUE, 2);
+    if (self->_copy == nullptr) {
+        return DDS_RETCODE_ERROR;
+    }
     self->_userType = type;
-    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    self->_copy = DDS_TypeCodeFactory_clone_tc_optimizedI(DDS_TypeCodeFactory_get_instance(), type, DDS_BOOLEAN_TRUE,
-                                                          &ex);
-    std::vector<TC *> visited;
     self->_type = resolve(self->_copy);
-    DDS_TCKind kind = kindOf(self->_type);
     // Structures, value types and unions are whole samples; a sequence or an array may be bound at
-    // top level too, for its elements' values (it has no interpreter programs: it is not serialized).
-    const bool sample = isAggregate(kind) || kind == DDS_TK_UNION;
-    if (self->_copy != nullptr && ex == DDS_EXCEPTION_NONE && self->_type != nullptr &&
-        !DDS_DynamicData2_isTopLevelType(kind)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
-                         DDS_TypeCodeSupport2_stringifyTypeKind(kind),
-                         "DDS_TK_ARRAY, DDS_TK_SEQUENCE, DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION");
-        DDS_DynamicData2_unbind_typeI(self);
-        return DDS_RETCODE_ERROR;
-    }
-    bool ok = self->_copy != nullptr && ex == DDS_EXCEPTION_NONE && self->_type != nullptr &&
-              ownNodes(self->_copy, visited, 0);
-    std::vector<const TC *> chain;
-    CycleWalk cycles;
-    ok = ok && cycles.check(self->_type, chain, 0);
-    if (!ok) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
-                         DDS_TypeCodeSupport2_stringifyTypeKind(
-                                 self->_type != nullptr ? kindOf(self->_type) : DDS_TypeCode_kind(type, &ex)));
-    }
-    ok = ok && DDS_TypeCode_generate_offsets(self->_type, nullptr) == DDS_EXCEPTION_NONE;
-    std::vector<const TC *> checked;
-    ok = ok && referencesReachable(self->_type, checked, 0) &&
-         VOXXCdrInterpreterPrograms_initialize(&self->_programs, self->_type, nullptr, VOX_XCDR_PROGRAM_ALL) != 0;
-    self->_hasPrograms = ok && sample;
-    if (!ok) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "bind type");
-        DDS_DynamicData2_unbind_typeI(self);
-        return DDS_RETCODE_ERROR;
-    }
+    // top level too, for its elements' values (it is not serialized: its programs are not used).
+    const DDS_TCKind kind = kindOf(self->_type);
+    self->_hasPrograms = isAggregate(kind) || kind == DDS_TK_UNION;
     if (!DDS_DynamicData2_allocateMembers(self, initialize_values)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s, "Cannot allocate space for members");
         DDS_DynamicData2_unbind_typeI(self);

@@ -200,19 +200,34 @@ DDS_ReturnCode_t Engine::locate(const char *name, DDS_DynamicDataMemberId id, bo
 void Engine::noteGrowth(const PathGrowth &growth)
 {
     grown_.push_back(growth);
-    self_->_pathGrowth = &grown_;
+    self_->_pathGrowth = this;
 }
 
 Engine::~Engine()
 {
-    if (self_->_pathGrowth == &grown_) {
-        self_->_pathGrowth = nullptr;
+    // A write through a path that did not finish: what the path made on the way goes.
+    if (self_->_pathGrowth == this) {
+        (void) DDS_DynamicData2_clearCache(self_, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, operation(__func__));
     }
-    // A write through a path that did not finish: the elements made on the way go, innermost first.
-    for (auto g = grown_.rbegin(); g != grown_.rend(); ++g) {
+}
+
+void Engine::keepGrowth()
+{
+    for (const PathGrowth &g : grown_) {
+        g.sequence->length = std::max(g.sequence->length, g.newLength);
+    }
+    grown_.clear();
+}
+
+void Engine::giveBackGrowth(bool giveBack)
+{
+    // Innermost first: a sequence inside an element made past an outer sequence's length goes
+    // before that element.
+    for (auto g = grown_.rbegin(); giveBack && g != grown_.rend(); ++g) {
         g->sequence->length = g->newLength;
         shorten(g->sequence, g->type, g->oldLength);
     }
+    grown_.clear();
 }
 
 }  // namespace dds_dynamic_data2
@@ -321,16 +336,30 @@ DDS_ReturnCode_t DDS_DynamicData2_resolveComplexPath(DDS_DynamicData2 *self, DDS
     return DDS_RETCODE_NO_DATA;
 }
 
+DDS_ReturnCode_t DDS_DynamicData2_clearCache(DDS_DynamicData2 *self, DDS_Boolean unbind, DDS_Boolean, const char *)
+{
+    if (self == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "self");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (self->_pathGrowth == nullptr) {
+        return DDS_RETCODE_OK;
+    }
+    // The record is kept by the locator of the operation in progress.
+    auto *owner = static_cast<Engine *>(self->_pathGrowth);
+    self->_pathGrowth = nullptr;
+    owner->giveBackGrowth(unbind != DDS_BOOLEAN_FALSE);
+    return DDS_RETCODE_OK;
+}
+
 void DDS_DynamicData2_finishComplexPathResolution(DDS_DynamicData2 *self)
 {
     if (self == nullptr || self->_pathGrowth == nullptr) {
         return;
     }
-    auto *grown = static_cast<std::vector<PathGrowth> *>(self->_pathGrowth);
-    for (const PathGrowth &g : *grown) {
-        g.sequence->length = std::max(g.sequence->length, g.newLength);
-    }
-    grown->clear();
+    auto *owner = static_cast<Engine *>(self->_pathGrowth);
+    self->_pathGrowth = nullptr;
+    owner->keepGrowth();
 }
 
 }  // extern "C"

@@ -445,3 +445,54 @@ TEST_F(DynamicData2Steps, BindIntoASlotMakesTheViewAndHonoursBindAbsent)
 }
 
 }  // namespace
+
+namespace {
+
+// Type binding steps on their own: which kinds an engine takes, the laid-out private copy with its
+// programs and type plug-ins, creation and the path cache when nothing is pending.
+TEST_F(DynamicData2Steps, TypeAssertionPluginsAndCreation)
+{
+    DDS_TypeCodeFactory *f = DDS_TypeCodeFactory_get_instance();
+    DDS_DynamicData2 *d = engine(nullptr);
+    ASSERT_NE(nullptr, d);
+    DDS_TypeCode *out = outer();
+    EXPECT_TRUE(DDS_DynamicData2_initialize_plugin(d, out));
+    EXPECT_FALSE(DDS_DynamicData2_initialize_plugin(d, DDS_TypeCodeFactory_get_primitive_tc(f, DDS_TK_LONG)));
+    EXPECT_FALSE(DDS_DynamicData2_initialize_plugin(nullptr, out));
+
+    VOXXCdrInterpreterPrograms programs;
+    DDS_TypeCode *copy = DDS_DynamicData2_assert_typecode(&programs, out, DDS_BOOLEAN_TRUE, 2);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(copy, out);
+    EXPECT_NE(nullptr, copy->_sampleAccessInfo);
+    // Every structure, union, sequence and array node has its initialize plug-in; others none.
+    ASSERT_NE(nullptr, copy->_typePlugin);
+    EXPECT_NE(nullptr, copy->_typePlugin->initializeSampleWithTypeCode);
+    for (uint32_t i = 0; i < copy->_memberCount; ++i) {
+        const DDS_TypeCode *member = copy->_members[i]._typeCode;
+        while (member != nullptr && DDS_TypeCode_kind(member, nullptr) == DDS_TK_ALIAS) {
+            member = member->_typeCode;
+        }
+        ASSERT_NE(nullptr, member);
+        const DDS_TCKind kind = DDS_TypeCode_kind(member, nullptr);
+        const bool container = kind == DDS_TK_STRUCT || kind == DDS_TK_UNION || kind == DDS_TK_SEQUENCE ||
+                               kind == DDS_TK_ARRAY;
+        EXPECT_EQ(container, member->_typePlugin != nullptr) << copy->_members[i]._name;
+    }
+    EXPECT_EQ(0, DDS_TypeCodeSupport2_initializeTypePlugin(copy, &programs));  // again: kept as they are
+    EXPECT_NE(0, DDS_TypeCodeSupport2_initializeTypePlugin(nullptr, &programs));
+    VOXXCdrInterpreterPrograms_finalize(&programs);
+    DDS_TypeCode_delete_sample_access_information(copy, nullptr);
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCodeFactory_delete_tc(f, copy, &ex);
+    EXPECT_EQ(nullptr, DDS_DynamicData2_assert_typecode(nullptr, out, DDS_BOOLEAN_TRUE, 2));
+
+    EXPECT_EQ(nullptr, DDS_DynamicData2_newI(out, nullptr));
+    DDS_DynamicData2 *made = DDS_DynamicData2_newI(out, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+    ASSERT_NE(nullptr, made);
+    engines_.push_back(made);
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clearCache(made, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, "test"));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_clearCache(nullptr, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, "t"));
+}
+
+}  // namespace

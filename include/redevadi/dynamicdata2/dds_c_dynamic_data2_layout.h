@@ -61,6 +61,13 @@ extern DDSCDllVariable DDS_TypeCode DDS_g_tc_opt_wchar;
  * top; any other kind: DDS_EXCEPTION_BAD_PARAMETER without change). The result is the exception
  * code, also stored through ex when given. On failure nothing of the failing node stays. */
 DDSCDllExport DDS_ExceptionCode_t DDS_TypeCode_generate_offsets(DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
+/* Gives every structure, value type, union, sequence and array node of a laid-out tree its
+ * interpreter type plug-in: the initialize callback that gives a value of the node its initial
+ * state (DDS_DynamicData2Interpreter_initializeMember, for a union _initializeUnion); a node that
+ * has one keeps it. `programs` are the tree's interpreter programs (the callbacks do not need
+ * them). 0 on success, non-zero (logged) when a plug-in cannot be allocated. */
+DDSCDllExport int DDS_TypeCodeSupport2_initializeTypePlugin(DDS_TypeCode *type,
+                                                            const struct VOXXCdrInterpreterPrograms *programs);
 /* Frees what the layout allocated in a tree; call it before the TypeCode is deleted. */
 DDSCDllExport void DDS_TypeCode_delete_sample_access_information(DDS_TypeCode *self, DDS_ExceptionCode_t *ex);
 DDSCDllExport void DDS_TypeCode_delete_sample_access_information_with_node(
