@@ -285,11 +285,9 @@ DDS_ReturnCode_t bindView(DDS_DynamicData2 *self, DDS_DynamicData2 *value, const
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_MEMBER_REQUEST);
         return rc;
     }
+    // The view reaches the members of the member's type: a kind without members is refused.
     const DDS_TCKind kind = kindOf(place.type);
-    if (!DDS_DynamicData2_isTopLevelType(kind)) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_BAD_TYPE_ss,
-                         DDS_TypeCodeSupport2_stringifyTypeKind(kind),
-                         "DDS_TK_ARRAY, DDS_TK_SEQUENCE, DDS_TK_STRUCT, DDS_TK_VALUE, or DDS_TK_UNION");
+    if (!DDS_DynamicData2_initialize_plugin(value, place.type)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     // The member's type as the caller's type code holds it: what the view's get_type returns.
