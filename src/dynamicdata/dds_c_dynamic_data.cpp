@@ -20,6 +20,7 @@
 #include "cdr/cdr_typecode.h"
 #include "common/dds_log.h"
 #include "dynamicdata2/dds_c_dynamic_data2_engine_impl.h"
+#include "dynamicdata2/dds_c_dynamic_data2_visitor_impl.h"
 #include "osapi/osapi_heap.h"
 #include "typecode/typecode_discriminator.h"
 #include "xml/xml_save_context.h"
@@ -884,10 +885,16 @@ DDS_ReturnCode_t DDS_DynamicData_printI(const DDS_DynamicData *self, struct VOXX
             return DDS_RETCODE_PRECONDITION_NOT_MET;
         }
     }
+    if (handle->impl != nullptr && !DDS_DynamicData2_is_cdr(handle->impl)) {
+        // The engine's values count: the print visitor walks them in place.
+        const DDS_TypeCode *type = handle->type != nullptr ? handle->type : DDS_DynamicData2_get_type(handle->impl);
+        const char *name = type != nullptr && type->_name != nullptr ? type->_name : "";
+        return DDS_DynamicData2_print_w_formatI(handle->impl, dst, format, name);
+    }
     std::vector<char> bytes;
     DDS_DynamicData view = *handle;
     if (handle->impl != nullptr) {
-        // The engine's values count: they are serialized and walked like a sample read from CDR.
+        // An engine holding a sample in CDR form: its bytes are walked with the formatter.
         DDS_UnsignedLong length = 0;
         DDS_ReturnCode_t rc = DDS_DynamicData2_values_to_cdr_bufferI(handle->impl, nullptr, &length);
         if (rc != DDS_RETCODE_OK) {
@@ -901,6 +908,20 @@ DDS_ReturnCode_t DDS_DynamicData_printI(const DDS_DynamicData *self, struct VOXX
         view.type = handle->type != nullptr ? handle->type : DDS_DynamicData2_get_type(handle->impl);
         view.buffer = bytes.data();
         view.length = length;
+    }
+    // Bytes of a type the engine holds are read into native values and printed by the visitor, as
+    // the engine's own values are; bytes that do not read are walked by the formatter, which says
+    // why they do not encode a sample.
+    if (view.type != nullptr && DDS_DynamicData2_isTopLevelType(DDS_TypeCode_resolve_alias_kind(view.type, nullptr))) {
+        DDS_DynamicData2 *native = DDS_DynamicData2_new(view.type, &handle->property);
+        if (native != nullptr && view.buffer != nullptr &&
+            DDS_DynamicData2_from_received_cdr_bufferI(native, view.buffer, view.length) == DDS_RETCODE_OK) {
+            const char *name = view.type->_name != nullptr ? view.type->_name : "";
+            const DDS_ReturnCode_t rc = DDS_DynamicData2_print_w_formatI(native, dst, format, name);
+            DDS_DynamicData2_delete(native);
+            return rc;
+        }
+        DDS_DynamicData2_delete(native);
     }
     if (!render(&view, *format, dst)) {
         if (dst->error != 0) {

@@ -199,7 +199,11 @@ int printVisit(Visitor *visitor, Visited *m)
         c->needs_separator = DDS_BOOLEAN_TRUE;
     }
     if (m->optional && m->value_address == nullptr) {
-        // An unset optional member: its rendering, without a separator before it.
+        // An unset optional member: its rendering, without a separator before it; a mutable type
+        // does not list the members it does not hold.
+        if (m->container_type != nullptr && (m->container_type->_kind & VOX_CDR_TYPECODE_FLAG_MUTABLE) != 0) {
+            return 0;
+        }
         f.printUnsetOptionalMemberBeginning(&f, c->save_context, m->name, c->indent);
         literal(c, f.unsetOptionalMemberValue);
         f.printUnsetOptionalMemberEnding(&f, c->save_context, m->name, c->indent);
