@@ -2,6 +2,7 @@
 // union's member resolution and discriminator, binding and forgetting a type, the value memory,
 // the commit of a view and the JSON reader's per-member entry.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "redevadi.h"
@@ -493,6 +494,54 @@ TEST_F(DynamicData2Steps, TypeAssertionPluginsAndCreation)
     engines_.push_back(made);
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_clearCache(made, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, "test"));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_clearCache(nullptr, DDS_BOOLEAN_TRUE, DDS_BOOLEAN_TRUE, "t"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string printed(const DDS_DynamicData *handle, DDS_PrintFormatKind kind)
+{
+    std::vector<char> text(16384);
+    DDS_UnsignedLong size = static_cast<DDS_UnsignedLong>(text.size());
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicDataFormatter_to_string_w_format_kind(handle, text.data(), &size, 0, kind));
+    return std::string(text.data());
+}
+
+// The print visitor walks values in place; a sample held as bytes is read into values and printed
+// by the same visitor: both give the same text in every format, for every extensibility (a mutable
+// type lists no unset optional member, the others render it as unset).
+TEST_F(DynamicData2Steps, PrintVisitorGivesTheSameTextForValuesAndBytes)
+{
+    for (DDS_ExtensibilityKind extensibility :
+         {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
+        DDS_TypeCode *type = keep(dyntest::buildOuterType(extensibility));
+        DDS_DynamicData *values = DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        ASSERT_NE(nullptr, values);
+        DDS_DynamicData2 *d = DDS_DynamicData_get_engine(values);
+        ASSERT_NE(nullptr, d);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_long(d, "id", 0, 3));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "list[1].s", 0, "x\"y"));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_double(d, "d", 0, 0.1));
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_set_string(d, "u.str", 0, "s"));
+        std::vector<char> bytes(4096);
+        DDS_UnsignedLong length = static_cast<DDS_UnsignedLong>(bytes.size());
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_to_cdr_buffer_ex(values, bytes.data(), &length, 2));
+        DDS_DynamicData *held = DDS_DynamicData_new(type, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DynamicData_from_cdr_buffer(held, bytes.data(), length));
+        for (DDS_PrintFormatKind kind : {DDS_PRINT_FORMAT_KIND_DEFAULT, DDS_PRINT_FORMAT_KIND_XML,
+                                         DDS_PRINT_FORMAT_KIND_JSON}) {
+            const std::string text = printed(values, kind);
+            EXPECT_EQ(text, printed(held, kind)) << "format " << kind << ", extensibility " << extensibility;
+            EXPECT_NE(std::string::npos, text.find("0.10000000000000001"));
+            if (kind == DDS_PRINT_FORMAT_KIND_DEFAULT) {
+                EXPECT_EQ(extensibility != DDS_MUTABLE_EXTENSIBILITY, text.find("opt: NULL") != std::string::npos)
+                        << text;
+            }
+        }
+        DDS_DynamicData_delete(held);
+        DDS_DynamicData_delete(values);
+    }
 }
 
 }  // namespace
