@@ -373,9 +373,11 @@ DDS_ReturnCode_t DDS_DynamicData2_getPrimitiveCommon(const DDS_Long *, const DDS
                                                      DDS_TCKind requested_kind, DDS_Boolean loan,
                                                      const char *function_name)
 {
-    if (self == nullptr || request == nullptr) {
+    // A collection may be asked for its length alone: no elements, no room for them.
+    if (self == nullptr || request == nullptr || (request->collection && request->size == nullptr) ||
+        (request->value == nullptr && !(request->collection && *request->size == 0))) {
         DDSLog_exceptionFor(function_name, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
-                            self == nullptr ? "self" : "request");
+                            self == nullptr ? "self" : request == nullptr ? "request" : "request value");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);
@@ -411,9 +413,10 @@ DDS_ReturnCode_t DDS_DynamicData2_setPrimitiveCommon(const DDS_Long *, DDS_Dynam
                                                      const DDS_DynamicData2MemberRequest *request,
                                                      const char *function_name)
 {
-    if (self == nullptr || request == nullptr) {
+    if (self == nullptr || request == nullptr ||
+        (request->value == nullptr && !(request->collection && request->length == 0))) {
         DDSLog_exceptionFor(function_name, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
-                            self == nullptr ? "self" : "request");
+                            self == nullptr ? "self" : request == nullptr ? "request" : "request value");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     Engine e(self);

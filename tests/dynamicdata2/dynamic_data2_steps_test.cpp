@@ -545,3 +545,45 @@ TEST_F(DynamicData2Steps, PrintVisitorGivesTheSameTextForValuesAndBytes)
 }
 
 }  // namespace
+
+namespace {
+
+// The common get and set steps on their own: a member request in, the value moved; a request
+// without a value is refused, not followed.
+TEST_F(DynamicData2Steps, CommonGetAndSetStepsTakeAMemberRequest)
+{
+    DDS_DynamicData2 *d = engine(outer());
+    ASSERT_NE(nullptr, d);
+    DDS_DynamicData2MemberRequest request;
+    std::memset(&request, 0, sizeof request);
+    DDS_Long value = 6;
+    request.member_name = "opt";
+    request.value = &value;
+    request.requested_kind = DDS_TK_LONG;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_setPrimitiveCommon(nullptr, d, &request, "test"));
+    DDS_LongLong wide = 0;
+    std::memset(&request, 0, sizeof request);
+    request.member_name = "opt";
+    request.value = &wide;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_getPrimitiveCommon(nullptr, d, &request, DDS_TK_LONGLONG,
+                                                                  DDS_BOOLEAN_FALSE, "test"));
+    EXPECT_EQ(6, wide);
+    request.value = nullptr;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_getPrimitiveCommon(nullptr, d, &request, DDS_TK_LONG,
+                                                                             DDS_BOOLEAN_FALSE, "test"));
+    request.requested_kind = DDS_TK_LONG;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_setPrimitiveCommon(nullptr, d, &request, "test"));
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_setPrimitiveCommon(nullptr, nullptr, &request, "test"));
+    // A collection asked for its length only.
+    std::memset(&request, 0, sizeof request);
+    DDS_UnsignedLong count = 0;
+    request.member_name = "numbers";
+    request.collection = DDS_BOOLEAN_TRUE;
+    request.quiet_when_short = DDS_BOOLEAN_TRUE;
+    request.size = &count;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_getPrimitiveCommon(nullptr, d, &request, DDS_TK_LONG,
+                                                                  DDS_BOOLEAN_FALSE, "test"));
+    EXPECT_EQ(0u, count);
+}
+
+}  // namespace
