@@ -51,29 +51,37 @@ const char *const kRetcodeStrings[] = {
     "Empty expression", "No typecode", "Invalid memory access", "Out of memory",
 };
 
-bool limitsValid(const DDS_SqlFilterGeneratorQos &q)
+/* The compiler's failure, logged under `function`, the compile entry called. */
+void logCompileError(const char *function, int code)
 {
-    return q.initial_node_count > 7 && q.node_count_increment > 0 && q.initial_label_count > 1 &&
-           q.label_count_increment > 0 && q.initial_parameter_count >= 0 && q.parameter_count_increment > 0 &&
-           q.initial_program_size >= 0 && q.program_size_increment > 7;
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_COMPILER_ERROR_ds, code,
+                        DDS_SqlFilter_getRetcodeString(code));
 }
 
-void logCompileError(int code)
-{
-    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_COMPILER_ERROR_ds, code,
-                     DDS_SqlFilter_getRetcodeString(code));
-}
-
-/* Whether the expression is within DDS_SQLFILTER_EXPRESSION_LENGTH_MAX (logged when not). */
-bool expressionBounded(const char *expression)
+/* Whether the expression is within DDS_SQLFILTER_EXPRESSION_LENGTH_MAX (logged under `function`,
+ * the operation called, when not). */
+bool expressionBounded(const char *function, const char *expression)
 {
     static_assert(DDS_SQLFILTER_EXPRESSION_LENGTH_MAX == 1048576, "the messages name the bound");
     if (strnlen(expression, DDS_SQLFILTER_EXPRESSION_LENGTH_MAX + 1) <= DDS_SQLFILTER_EXPRESSION_LENGTH_MAX) {
         return true;
     }
-    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s,
-                     "filter expression longer than 1048576 bytes");
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s,
+                        "filter expression longer than 1048576 bytes");
     return false;
+}
+
+/* The first parameter holding a ":" outside quotes (the last one when none does). */
+DDS_Long parameterWithColon(const struct DDS_StringSeq *parameters, DDS_Long count)
+{
+    for (DDS_Long i = 0; i < count; ++i) {
+        bool quoted = false;
+        for (const char *c = DDS_StringSeq_get(const_cast<struct DDS_StringSeq *>(parameters), i); *c != '\0'; ++c) {
+            if (*c == '\'') quoted = !quoted;
+            else if (*c == ':' && !quoted) return i;
+        }
+    }
+    return count - 1;
 }
 
 void setError(struct DDS_SqlFilterCompileError *error, int code, int32_t offset, const char *message)
@@ -830,9 +838,9 @@ DDS_TypeCode *DDS_SqlFilter_createFilterSampleTypecode(const DDS_TypeCode *type_
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "typecode factory");
         return nullptr;
     }
-    const DDS_Long level = optimization_level < 0 ? 0 : (optimization_level > 2 ? 2 : optimization_level);
+    /* The factory refuses (and logs) a level it has no copy for. */
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    DDS_TypeCode *data = DDS_TypeCodeFactory_clone_tc_w_optimization_level(factory, type_code, level, &ex);
+    DDS_TypeCode *data = DDS_TypeCodeFactory_clone_tc_w_optimization_level(factory, type_code, optimization_level, &ex);
     if (data == nullptr || ex != DDS_EXCEPTION_NONE) {
         if (data != nullptr) DDS_TypeCodeFactory_delete_tc(factory, data, nullptr);
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "filter sample data type");
@@ -885,7 +893,7 @@ DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(DDS_Octet hash[16], DDS_
                          hash == nullptr ? "hash" : "expression");
         return DDS_BOOLEAN_FALSE;
     }
-    if (!expressionBounded(expression)) {
+    if (!expressionBounded(__func__, expression)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_SqlFilterScanner scanner = nullptr;
@@ -961,37 +969,52 @@ DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(DDS_Octet hash[16], DDS_
     }
 }
 
-DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
-        void *filter_data, void **compile_data, const char *expression,
-        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
+}  // extern "C"
+
+namespace {
+
+/* The compilation behind the compile entries; its log lines name `function`, the entry called.
+ * The optimization level names the copy of the type a filter sample holds: 0 plain, 1 optimized,
+ * 2 also with aliases flattened. The program and its image lay out the type's generated record
+ * whatever the level (a program also reads the application's records, whose pointer members stay
+ * pointers), so the three levels give the same program; any other level has no copy and fails. */
+DDS_ReturnCode_t compileNamed(
+        const char *function, void *filter_data, void **compile_data, const char *expression,
+        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code, DDS_Long optimization_level,
         struct DDS_SqlFilterCompileError *error)
 {
     setError(error, 0, -1, "");
     if (compile_data == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "compile_data");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "compile_data");
         setError(error, -12, -1, "no output");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     *compile_data = nullptr;
     if (type_code == nullptr) {
-        logCompileError(-18);
+        logCompileError(function, -18);
         setError(error, -18, -1, "No typecode");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_SqlFilterGeneratorQos &qos = filter_data != nullptr
             ? *static_cast<const DDS_SqlFilterGeneratorQos *>(filter_data) : DDS_SQLFILTER_QOS_DEFAULT;
-    if (!limitsValid(qos)) {
-        logCompileError(-11);
-        setError(error, -11, -1, "Invalid QoS");
-        return DDS_RETCODE_ERROR;
+    /* Samples of a dynamic type support's type are handles, read through their CDR form. */
+    const bool handles = DDS_DynamicData_is_handle_typeI(type_code) != 0;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TCKind kind = DDS_TypeCode_kind(type_code, &ex);
+    for (int i = 0; i < 64 && ex == DDS_EXCEPTION_NONE && kind == DDS_TK_ALIAS; ++i) {
+        type_code = DDS_TypeCode_content_type(type_code, &ex);
+        kind = DDS_TypeCode_kind(type_code, &ex);
     }
-    if (qos.symbol_lookup == nullptr || qos.enum_lookup == nullptr || qos.symbol_free == nullptr) {
-        const int code = qos.symbol_free == nullptr && qos.symbol_lookup != nullptr && qos.enum_lookup != nullptr
-                ? -10 : -9;
-        logCompileError(code);
+    DDS_Long code = 0;
+    const std::unique_ptr<DDS_SqlFilterGenerator, void (*)(DDS_SqlFilterGenerator *)> compiler(
+            DDS_SqlFilterGenerator_create_compiler(const_cast<DDS_SqlFilterGeneratorQos *>(&qos), type_code, &code),
+            [](DDS_SqlFilterGenerator *c) { DDS_SqlFilterGenerator_delete_compiler(c, nullptr); });
+    if (compiler == nullptr) {
+        logCompileError(function, code);
         setError(error, code, -1, DDS_SqlFilter_getRetcodeString(code));
         return DDS_RETCODE_ERROR;
     }
+    compiler->compiler.setOperation(function);
     const DDS_Long count = parameters == nullptr
             ? 0 : DDS_StringSeq_get_length(const_cast<struct DDS_StringSeq *>(parameters));
     for (DDS_Long i = 0; i < count; ++i) {
@@ -1001,47 +1024,65 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
         }
     }
     if (expression == nullptr) {
-        logCompileError(-14);
+        logCompileError(function, -14);
         setError(error, -14, -1, "NULL expression");
         return DDS_RETCODE_ERROR;
     }
-    if (!expressionBounded(expression)) {
-        logCompileError(-14);
+    if (!expressionBounded(function, expression)) {
+        logCompileError(function, -14);
         setError(error, -14, DDS_SQLFILTER_EXPRESSION_LENGTH_MAX, "expression longer than 1048576 bytes");
         return DDS_RETCODE_ERROR;
     }
-    /* Samples of a dynamic type support's type are handles, read through their CDR form. */
-    const bool handles = DDS_DynamicData_is_handle_typeI(type_code) != 0;
-    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    DDS_TCKind kind = DDS_TypeCode_kind(type_code, &ex);
-    for (int i = 0; i < 64 && ex == DDS_EXCEPTION_NONE && kind == DDS_TK_ALIAS; ++i) {
-        type_code = DDS_TypeCode_content_type(type_code, &ex);
-        kind = DDS_TypeCode_kind(type_code, &ex);
-    }
-    if (ex != DDS_EXCEPTION_NONE ||
-        (kind != DDS_TK_STRUCT && kind != DDS_TK_VALUE && kind != DDS_TK_UNION && kind != DDS_TK_SPARSE)) {
-        logCompileError(-18);
-        setError(error, -18, -1, "No typecode");
+    if (optimization_level < 0 || optimization_level > 2) {
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s\n",
+                                    "Filter sample TypeCode.");
+        logCompileError(function, -18);
+        setError(error, -18, -1, "No typecode: no copy of the type at that optimization level");
         return DDS_RETCODE_ERROR;
     }
     try {
-        Compiler compiler(qos, type_code, expression);
-        DDS_SqlFilterProgram *program = compiler.compile(parameters);
+        /* The parameters joined by ":"; a parameter with a ":" of its own (outside quotes) would
+         * shift the ones after it, so the index reached must be the last parameter's. */
+        std::string joined;
+        for (DDS_Long i = 0; i < count; ++i) {
+            if (i > 0) joined.push_back(':');
+            joined += DDS_StringSeq_get(const_cast<struct DDS_StringSeq *>(parameters), i);
+        }
+        DDS_Long reached = 0;
+        if (!DDS_SqlFilterGenerator_parse_parameter_string(compiler.get(), &reached, joined.c_str()) ||
+            (count > 0 && reached != count - 1)) {
+            if (DDS_SqlFilterGenerator_get_error_code(compiler.get()) == 0) {
+                const DDS_Long at = parameterWithColon(parameters, count);
+                DDS_SqlFilterGenerator *c = compiler.get();
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_PARAMETER_STRING_ERROR_s,
+                                 DDS_StringSeq_get(const_cast<struct DDS_StringSeq *>(parameters), at));
+                c->compiler.fail(-13, 0, "parameter %d is not a single literal", static_cast<int>(at));
+            }
+            code = DDS_SqlFilterGenerator_get_error_code(compiler.get());
+            logCompileError(function, code);
+            setError(error, code, compiler->compiler.errorPosition(), compiler->compiler.message());
+            return DDS_RETCODE_ERROR;
+        }
+        DDS_SqlFilterProgram *program = nullptr;
+        if (compiler->compiler.parse(expression)) {
+            program = DDS_SqlFilterGenerator_generate_code(compiler.get());
+        }
         if (program == nullptr) {
-            const int code = compiler.error() != 0 ? compiler.error() : -1;
-            logCompileError(code);
-            setError(error, code, compiler.errorPosition(), compiler.message());
+            code = DDS_SqlFilterGenerator_get_error_code(compiler.get());
+            if (code == 0) code = -1;
+            logCompileError(function, code);
+            setError(error, code, compiler->compiler.errorPosition(), compiler->compiler.message());
             return DDS_RETCODE_ERROR;
         }
         program->handle_samples = handles;
         if (qos.deserialize_sample != 0 || handles) {
             /* The image serialized samples are read into, laid out as the program reads it. */
             std::unique_ptr<sf::SampleImage> image =
-                    sf::SampleImage::create(compiler, type_code, qos.unknown_union_discriminator_mode,
+                    sf::SampleImage::create(compiler->compiler, type_code, qos.unknown_union_discriminator_mode,
                                             qos.min_buffer_size, qos.trim_to_size != 0);
             if (image == nullptr) {
                 delete program;
-                logCompileError(-6);
+                logCompileError(function, -6);
                 setError(error, -6, -1, "Program exhausted: no sample image for the type");
                 return DDS_RETCODE_ERROR;
             }
@@ -1050,10 +1091,23 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
         *compile_data = program;
         return DDS_RETCODE_OK;
     } catch (const std::bad_alloc &) {
-        logCompileError(-20);
+        logCompileError(function, -20);
         setError(error, -20, -1, "Out of memory");
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
+        void *filter_data, void **compile_data, const char *expression,
+        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
+        struct DDS_SqlFilterCompileError *error)
+{
+    return compileNamed(__func__, filter_data, compile_data, expression, parameters, type_code,
+                        DDS_SqlTypeSupport_legacy_impl_is_enabled() ? 0 : 2, error);
 }
 
 DDS_ReturnCode_t DDS_SqlFilter_compile(
@@ -1061,18 +1115,18 @@ DDS_ReturnCode_t DDS_SqlFilter_compile(
         const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
         const char * /*type_class_name*/, void * /*old_compile_data*/)
 {
-    return DDS_SqlFilter_compileWithOptimizationLevel(filter_data, compile_data, expression, parameters, type_code,
-                                                      nullptr, nullptr,
-                                                      DDS_SqlTypeSupport_legacy_impl_is_enabled() ? 0 : 2);
+    /* As DDS_SqlFilter_compileWithOptimizationLevel at level 2, or 0 under the legacy implementation. */
+    return compileNamed(__func__, filter_data, compile_data, expression, parameters, type_code,
+                        DDS_SqlTypeSupport_legacy_impl_is_enabled() ? 0 : 2, nullptr);
 }
 
 DDS_ReturnCode_t DDS_SqlFilter_compileWithOptimizationLevel(
         void *filter_data, void **compile_data, const char *expression,
         const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
-        const char * /*type_class_name*/, void * /*old_compile_data*/, DDS_Long /*optimization_level*/)
+        const char * /*type_class_name*/, void * /*old_compile_data*/, DDS_Long optimization_level)
 {
-    /* The compiler reads the user type as it is: every level gives the same program. */
-    return DDS_SqlFilter_compileWithError(filter_data, compile_data, expression, parameters, type_code, nullptr);
+    return compileNamed(__func__, filter_data, compile_data, expression, parameters, type_code, optimization_level,
+                        nullptr);
 }
 
 void DDS_SqlFilter_finalize(void * /*filter_data*/, void *compile_data)
