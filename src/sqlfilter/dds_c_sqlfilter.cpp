@@ -304,9 +304,10 @@ int floatSign(double difference)
     return 1;
 }
 
-void debugLog(const char *text)
+/* A run-time inconsistency of a program, logged under `function`, the evaluation called. */
+void debugLog(const char *function, const char *text)
 {
-    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s, text);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s, text);
 }
 
 /* Numbers: -1, 0 or 1 in *result; FALSE for a pair the evaluator does not know. */
@@ -600,7 +601,7 @@ bool matchPattern(const Value &text, const Value &pattern, bool escapes)
     }
 }
 
-bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
+bool run(const char *function, const DDS_SqlFilterProgram &program, const FilterSample *sample)
 {
     const std::vector<uint64_t> &code = program.code;
     std::size_t pc = 0;
@@ -630,7 +631,7 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
                 case 5: take = result > 0; break;
                 case 6: take = result == 0; break;
                 default:
-                    debugLog("unknown compare relationship");
+                    debugLog(function, "unknown compare relationship");
                     return false;
                 }
             }
@@ -650,7 +651,7 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
             readOperand(program, sample, pc, leftKind, leftMode, l);
             readOperand(program, sample, pc, rightKind, rightMode, r);
             if (opcode == 4 && l.cls != Class::Text) {
-                debugLog("special compare on non-string operand");
+                debugLog(function, "special compare on non-string operand");
                 return false;
             }
             if (r.cls == Class::Null) {
@@ -674,7 +675,7 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
             }
             if (opcode == 4) {
                 if (r.cls != Class::Text) {
-                    debugLog("unrecognized right operand");
+                    debugLog(function, "unrecognized right operand");
                     return false;
                 }
                 result = matchPattern(l, r, program.escaped_characters_supported != 0) ? 0 : 1;
@@ -684,21 +685,21 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
             switch (l.cls) {
             case Class::Bool:
                 if (r.cls != Class::Bool) {
-                    debugLog("unrecognized right operand");
+                    debugLog(function, "unrecognized right operand");
                     return false;
                 }
                 result = ((l.u != 0 && r.u != 0) || l.u == r.u) ? 0 : 1;
                 break;
             case Class::Text:
                 if (r.cls != Class::Text) {
-                    debugLog("unrecognized right operand");
+                    debugLog(function, "unrecognized right operand");
                     return false;
                 }
                 result = compareTexts(l, r);
                 break;
             case Class::Octets:
                 if (r.cls != Class::Octets) {
-                    debugLog("unrecognized right operand");
+                    debugLog(function, "unrecognized right operand");
                     return false;
                 }
                 result = l.count != r.count ? static_cast<int>(l.count) - static_cast<int>(r.count)
@@ -706,7 +707,7 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
                 break;
             default:
                 if (!compareNumbers(l, r, result)) {
-                    debugLog("unrecognized right operand");
+                    debugLog(function, "unrecognized right operand");
                     return false;
                 }
                 break;
@@ -715,40 +716,52 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
             break;
         }
         default:
-            debugLog("unrecognized opcode");
+            debugLog(function, "unrecognized opcode");
             return false;
         }
     }
-    debugLog("unrecognized opcode");
+    debugLog(function, "unrecognized opcode");
     return false;
 }
 
 
 /* The program over a record laid out as the type's generated structure. Without a record only
  * programs that read nothing of the sample run. */
-bool evaluateRecord(const DDS_SqlFilterProgram &program, const void *sample, const struct DDS_FilterSampleInfo *info)
+bool evaluateRecord(const char *function, const DDS_SqlFilterProgram &program, const void *sample, const struct DDS_FilterSampleInfo *info)
 {
     if (sample == nullptr && !program.guid_only) return false;
     const FilterSample record{sample, info != nullptr ? info : &DDS_FILTERSAMPLEINFO_DEFAULT};
-    return run(program, &record);
+    return run(function, program, &record);
+}
+
+/* The serialized sample at the stream's position read into the program's image, or NULL (logged
+ * under `function`, the operation called). */
+const void *deserializeSample(const char *function, DDS_SqlFilterProgram *program, struct VOXCdrStream *stream)
+{
+    if (program == nullptr || program->image == nullptr || stream == nullptr) return nullptr;
+    if (!program->image->deserialize(stream)) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
+        return nullptr;
+    }
+    return program->image->sample();
 }
 
 /* The program over the serialized sample at the stream's position, read into the program's image. */
-bool evaluateStream(DDS_SqlFilterProgram &program, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
+bool evaluateStream(const char *function, DDS_SqlFilterProgram &program, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
 {
     if (program.guid_only) {
         /* Only the sample information is read: nothing to deserialize. */
-        return evaluateRecord(program, nullptr, info);
+        return evaluateRecord(function, program, nullptr, info);
     }
-    const void *sample = DDS_SqlFilter_deserialize(&program, stream);
-    return sample != nullptr && evaluateRecord(program, sample, info);
+    const void *sample = deserializeSample(function, &program, stream);
+    return sample != nullptr && evaluateRecord(function, program, sample, info);
 }
 
 /* The program over `length` octets that begin with the encapsulation header. */
-bool evaluateEncapsulated(DDS_SqlFilterProgram &program, const void *buffer, uint32_t length,
+bool evaluateEncapsulated(const char *function, DDS_SqlFilterProgram &program, const void *buffer, uint32_t length,
                           const struct DDS_FilterSampleInfo *info)
 {
-    if (program.guid_only) return evaluateRecord(program, nullptr, info);
+    if (program.guid_only) return evaluateRecord(function, program, nullptr, info);
     if (buffer == nullptr || length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) return false;
     const auto *octets = static_cast<const uint8_t *>(buffer);
     const uint16_t encapsulation = static_cast<uint16_t>(octets[0] << 8 | octets[1]);
@@ -756,45 +769,45 @@ bool evaluateEncapsulated(DDS_SqlFilterProgram &program, const void *buffer, uin
     VOXCdrStream_init(&stream);
     VOXCdrStream_set(&stream, static_cast<char *>(const_cast<void *>(buffer)), length);
     if (!VOXCdrStream_setEncapsulationKind(&stream, encapsulation)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "encapsulation");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "encapsulation");
         return false;
     }
     stream._encapsulationOptions = static_cast<uint16_t>(octets[2] << 8 | octets[3]);
     stream._currentPosition = stream._buffer + VOX_CDR_ENCAPSULATION_HEADER_SIZE;
     stream._relativeBuffer = stream._currentPosition;
-    return evaluateStream(program, &stream, info);
+    return evaluateStream(function, program, &stream, info);
 }
 
 /* The program over a DDS_DynamicData handle of the type it was compiled for: the handle's CDR form
  * (its own bytes when it holds them, else its values encoded) read into the image. Evaluations of
  * one program take turns: they share the image and the encoding buffer. A handle without values
  * or of another type that does not decode passes nothing (logged). */
-bool evaluateHandle(DDS_SqlFilterProgram &program, const DDS_DynamicData *sample, const struct DDS_FilterSampleInfo *info)
+bool evaluateHandle(const char *function, DDS_SqlFilterProgram &program, const DDS_DynamicData *sample, const struct DDS_FilterSampleInfo *info)
 {
     auto *handle = const_cast<DDS_DynamicData *>(sample);
     std::lock_guard<std::mutex> guard(program.handle_lock);
     DDS_UnsignedLong length = 0;
     if (DDS_DynamicData_is_cdr(handle)) {
         const char *bytes = DDS_DynamicData_get_cdr_buffer(handle, &length);
-        if (bytes != nullptr) return evaluateEncapsulated(program, bytes, length, info);
+        if (bytes != nullptr) return evaluateEncapsulated(function, program, bytes, length, info);
     }
     if (DDS_DynamicData_to_cdr_buffer_ex(handle, nullptr, &length, DDS_AUTO_DATA_REPRESENTATION) != DDS_RETCODE_OK ||
         length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding size");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding size");
         return false;
     }
     try {
         if (program.encoded.size() < length) program.encoded.resize(length);
     } catch (const std::bad_alloc &) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding buffer");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding buffer");
         return false;
     }
     if (DDS_DynamicData_to_cdr_buffer_ex(handle, program.encoded.data(), &length, DDS_AUTO_DATA_REPRESENTATION) !=
         DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding");
         return false;
     }
-    return evaluateEncapsulated(program, program.encoded.data(), length, info);
+    return evaluateEncapsulated(function, program, program.encoded.data(), length, info);
 }
 
 }  // namespace
@@ -1140,29 +1153,25 @@ DDS_Boolean DDS_SqlFilter_evaluate(
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
     auto *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
     if (program->handle_samples && sample != nullptr && !program->guid_only) {
-        return evaluateHandle(*program, static_cast<const DDS_DynamicData *>(sample), info) ? DDS_BOOLEAN_TRUE
-                                                                                           : DDS_BOOLEAN_FALSE;
+        return evaluateHandle(__func__, *program, static_cast<const DDS_DynamicData *>(sample), info)
+                       ? DDS_BOOLEAN_TRUE
+                       : DDS_BOOLEAN_FALSE;
     }
-    return evaluateRecord(*program, sample, info) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return evaluateRecord(__func__, *program, sample, info) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 void *DDS_SqlFilter_deserialize(void *compile_data, struct VOXCdrStream *stream)
 {
-    auto *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
-    if (program == nullptr || program->image == nullptr || stream == nullptr) return nullptr;
-    if (!program->image->deserialize(stream)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
-        return nullptr;
-    }
-    return const_cast<void *>(static_cast<const void *>(program->image->sample()));
+    return const_cast<void *>(deserializeSample(__func__, static_cast<DDS_SqlFilterProgram *>(compile_data), stream));
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnStream(
         void * /*filter_data*/, void *compile_data, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
 {
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
-    return evaluateStream(*static_cast<DDS_SqlFilterProgram *>(compile_data), stream, info) ? DDS_BOOLEAN_TRUE
-                                                                                              : DDS_BOOLEAN_FALSE;
+    return evaluateStream(__func__, *static_cast<DDS_SqlFilterProgram *>(compile_data), stream, info)
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
@@ -1170,18 +1179,20 @@ DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
         const struct DDS_FilterSampleInfo *info)
 {
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
-    return evaluateEncapsulated(*static_cast<DDS_SqlFilterProgram *>(compile_data), buffer, length, info)
+    return evaluateEncapsulated(__func__, *static_cast<DDS_SqlFilterProgram *>(compile_data), buffer, length, info)
                    ? DDS_BOOLEAN_TRUE
                    : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnSerialized(
-        void *filter_data, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info)
+        void * /*filter_data*/, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info)
 {
     const auto *data = static_cast<const struct DAVEPsSerializedData *>(serialized);
-    return DDS_SqlFilter_evaluateOnEncapsulatedBuffer(filter_data, compile_data,
-                                                      data != nullptr ? data->buffer : nullptr,
-                                                      data != nullptr ? data->length : 0, info);
+    if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
+    return evaluateEncapsulated(__func__, *static_cast<DDS_SqlFilterProgram *>(compile_data),
+                                data != nullptr ? data->buffer : nullptr, data != nullptr ? data->length : 0, info)
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_SqlFilter_query(void * /*filter_data*/, void *compile_data)

@@ -148,6 +148,12 @@ private:
     char message_[160] = {0};
 };
 
+/* The operation a compilation's log lines name: the one the compiler runs for, else the compile entry. */
+inline const char *operationOf(const Compiler &compiler)
+{
+    return compiler.operation() != nullptr ? compiler.operation() : "DDS_SqlFilter_compile";
+}
+
 /* Names the operation called in the compiler's log lines while it runs, unless an outer operation
  * (a compile entry running the steps) already named itself. */
 class OperationScope {

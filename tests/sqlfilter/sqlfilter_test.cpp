@@ -338,6 +338,21 @@ TEST_F(SqlFilterTest, CompilationResolvesThroughTheSettingsResolvers)
     }
 }
 
+// A LIKE of an enumeration with a parameter compiles, and every evaluation fails, logged under the
+// evaluation called.
+TEST_F(SqlFilterTest, EnumerationLikeFailsEveryEvaluation)
+{
+    Sample s;
+    fill(s);
+    void *program = compile("color LIKE %0", {"'GREEN'"});
+    ASSERT_NE(nullptr, program);
+    testsupport::LogCapture log;
+    EXPECT_FALSE(DDS_SqlFilter_evaluate(nullptr, program, &s, nullptr));
+    EXPECT_TRUE(log.contains("DDS_SqlFilter_evaluate:")) << log.joined();
+    EXPECT_TRUE(log.contains("special compare on non-string operand")) << log.joined();
+    DDS_SqlFilter_finalize(nullptr, program);
+}
+
 // The compiler's steps one at a time, as DDS_SqlFilter_compile runs them: refusals of the
 // settings, the parameter string, the parse, the printed tree and the program; a failed step
 // fails the later ones; lines name the step called.
