@@ -69,7 +69,7 @@ DDS_ReturnCode_t checkMatchedSubscription(const char *function, DDS_DataWriter *
 {
     if (self == nullptr || out == nullptr || subscription_handle == nullptr || subscription_handle->isValid == 0) {
         DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : out == nullptr ? outName : "subscription_handle");
+                            self == nullptr ? "self" : out == nullptr ? outName : "subscription_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_DomainParticipant *participant = self->entity._participant;
