@@ -33,13 +33,13 @@ DDS_Publisher *asPublisher(DDS_Entity *entity)
     return reinterpret_cast<DDS_Publisher *>(entity);
 }
 
-void logGuid(const VOXLogMessageTemplate &tmpl, DAVEPsGroup *group)
+void logGuid(const char *function, const VOXLogMessageTemplate &tmpl, DAVEPsGroup *group)
 {
     DAVEGuid guid;
     DAVEPsGroup_getGuid(group, &guid);
-    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, tmpl,
-                           "Local publisher (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n", guid.value[0], guid.value[1],
-                           guid.value[2], guid.value[3]);
+    DDSLog_messageTemplateFor(function, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, tmpl,
+                              "Local publisher (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n", guid.value[0], guid.value[1],
+                              guid.value[2], guid.value[3]);
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ DDS_Publisher *DDS_Publisher_createI(DDS_Boolean *need_enable, DDS_DomainPartici
     /* Other threads can find it in its participant's list before this point (a listing skips it
      * until then): the flag publishes everything set above. */
     __atomic_store_n(&self->initialized, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
-    logGuid(VOX_LOG_CREATE_TEMPLATE, group);
+    logGuid(__func__, VOX_LOG_CREATE_TEMPLATE, group);
     return self;
 
 fail:
@@ -263,7 +263,7 @@ DDS_ReturnCode_t DDS_Publisher_enableI(DDS_Entity *entity)
                                     worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
-    logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_group);
+    logGuid(__func__, VOX_LOG_ENABLE_TEMPLATE, self->presentation_group);
     DDS_MONITORING_CALL_HOOK(participant, publisher_enable_after, entity);
     DDS_Publisher_registerWithMonitoringI(self, __func__);
     return DDS_RETCODE_OK;
