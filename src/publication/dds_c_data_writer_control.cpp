@@ -188,6 +188,9 @@ DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, struct DDS_DataWri
 }
 
 namespace {
+/* The checks and the change below all run for DDS_DataWriter_set_qos, the operation their log
+ * lines name. */
+constexpr const char *kSetQos = "DDS_DataWriter_set_qos";
 DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_DataWriterQos *qos);
 
 /* The name of the first setting fixed at creation (after the transports and channels) that the
@@ -233,15 +236,15 @@ DDS_ReturnCode_t unkeyedLimitsConsistent(DDS_DataWriter *self, const DDS_DataWri
     const DDS_ReturnCode_t result = DDS_TopicDescription_get_key_kind(DDS_Topic_as_topicdescription(self->topic),
                                                                       &keyKind);
     if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "key kind");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_GET_FAILURE_s, "key kind");
         return DDS_RETCODE_ERROR;
     }
     const DDS_ResourceLimitsQosPolicy &limits = requested->resource_limits;
     if (keyKind == 0 && limits.max_samples_per_instance != limits.max_samples &&
         limits.max_samples_per_instance != DDS_LENGTH_UNLIMITED) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_samples",
-                         "max_samples_per_instance");
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_POLICIES_ss, "max_samples",
+                            "max_samples_per_instance");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
         return DDS_RETCODE_INCONSISTENT_POLICY;
     }
     return DDS_RETCODE_OK;
@@ -254,7 +257,7 @@ DDS_ReturnCode_t defaultQosForTopic(DDS_DataWriter *self, DDS_DataWriterQos *qos
     const DDS_ReturnCode_t result = DDS_Publisher_get_default_datawriter_qos_w_topic_name(
             self->publisher, qos, DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(self->topic)));
     if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "default writer qos");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "default writer qos");
     }
     return result;
 }
@@ -291,34 +294,34 @@ DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_Dat
     // Consistency first: a change that is both inconsistent and of an immutable policy is
     // inconsistent.
     if (result != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "qos");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "qos");
     } else if (!DDS_DataWriterQos_is_consistentI(&requested, self, participant, &self->object_id_automatic,
                                                  DDS_Topic_as_topicdescription(self->topic))) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
         result = DDS_RETCODE_INCONSISTENT_POLICY;
     } else if (!DDS_DataWriterQos_is_supportedI(&requested)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED);
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED);
         result = DDS_RETCODE_UNSUPPORTED;
     } else if ((result = unkeyedLimitsConsistent(self, &requested)) != DDS_RETCODE_OK) {
         // logged
     } else if (!DDS_TransportSelectionQosPolicy_equals(&requested.transport_selection, &self->transport_selection)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "selection");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "selection");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     } else if (!DDS_TransportUnicastQosPolicy_equals(&requested.unicast, &self->unicast)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "unicast");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "unicast");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     } else if (!DDS_TransportEncapsulationQosPolicy_equals(&requested.encapsulation, &self->encapsulation)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "encapsulation");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "encapsulation");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     } else if (!DDS_MultiChannelQosPolicy_equals(&requested.multi_channel, &self->multi_channel)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "multi_channel");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "multi_channel");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     } else if (const char *fixed = changedCreationSetting(self, &requested)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, fixed);
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, fixed);
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
         result = DDS_RETCODE_ILLEGAL_OPERATION;
     } else {
         DAVEPsWriterQos core;
@@ -332,9 +335,9 @@ DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_Dat
         if (result == DDS_RETCODE_OK && !DAVEPsWriter_setQos(self->presentation_writer, &reason, &core, worker)) {
             result = DDS_ReturnCode_from_presentation_return_codeI(reason);
             if (result == DDS_RETCODE_IMMUTABLE_POLICY) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "writer QoS");
+                DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "writer QoS");
             } else {
-                DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
+                DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
             }
         }
         if (result == DDS_RETCODE_OK) {

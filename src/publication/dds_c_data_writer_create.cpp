@@ -34,13 +34,13 @@
 
 namespace {
 
-void logGuid(const VOXLogMessageTemplate &tmpl, DAVEPsWriter *writer)
+void logGuid(const char *function, const VOXLogMessageTemplate &tmpl, DAVEPsWriter *writer)
 {
     DAVEGuid guid;
     DAVEPsWriter_getGuid(writer, &guid);
-    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, tmpl,
-                           "Local writer (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n", guid.value[0], guid.value[1],
-                           guid.value[2], guid.value[3]);
+    DDSLog_messageTemplateFor(function, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, tmpl,
+                              "Local writer (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n", guid.value[0], guid.value[1],
+                              guid.value[2], guid.value[3]);
 }
 
 /* The compiled channel filters of a multi-channel writer, shared by its writing threads (a
@@ -389,7 +389,7 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *
     /* Other threads find the writer in its publisher's list before this point (a listing skips it
      * until then): the flag publishes everything set above. */
     __atomic_store_n(&self->is_initialized, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
-    logGuid(VOX_LOG_CREATE_TEMPLATE, core);
+    logGuid(__func__, VOX_LOG_CREATE_TEMPLATE, core);
     return self;
 }
 
@@ -422,7 +422,7 @@ DDS_ReturnCode_t DDS_DataWriter_enableI(DDS_Entity *entity)
     if (!DAVEPsWriter_enable(self->presentation_writer, &reason, worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
-    logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_writer);
+    logGuid(__func__, VOX_LOG_ENABLE_TEMPLATE, self->presentation_writer);
     /* A writer that answers topic queries receives them on the participant's service-request
      * channel. */
     if (DAVEPsWriter_dispatchesTopicQueries(self->presentation_writer) &&

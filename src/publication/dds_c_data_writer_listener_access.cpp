@@ -37,7 +37,8 @@ DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self, const struct
                 if (!DAVEPsWriter_setListener(self->presentation_writer, &reason,
                                               given ? DDS_DataWriter_get_presentation_listener() : nullptr,
                                               DDS_StatusMask_get_presentation_maskI(workingMask), worker)) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "listener");
+                    DDSLog_exceptionFor("DDS_DataWriter_set_listener", DDS_SUBMODULE_MASK_PUBLICATION,
+                                        DDS_LOG_SET_FAILURE_s, "listener");
                     return DDS_ReturnCode_from_presentation_return_codeI(reason);
                 }
                 return DDS_RETCODE_OK;

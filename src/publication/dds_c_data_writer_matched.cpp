@@ -61,29 +61,31 @@ DDS_ReturnCode_t renderWriter(void *context, char *buffer, uint64_t *length)
 
 /* What the queries about one matched subscription check first: the arguments (`out` named
  * `outName`), the writer enabled, the call legal on this thread, and the subscription's reader
- * matched with this writer (otherwise a warning about `what`). */
-DDS_ReturnCode_t checkMatchedSubscription(DDS_DataWriter *self, const void *out, const char *outName,
-                                          const DDS_InstanceHandle_t *subscription_handle, const char *what)
+ * matched with this writer (otherwise a warning about `what`). Refusals are logged under
+ * `function`, the query called. */
+DDS_ReturnCode_t checkMatchedSubscription(const char *function, DDS_DataWriter *self, const void *out,
+                                          const char *outName, const DDS_InstanceHandle_t *subscription_handle,
+                                          const char *what)
 {
     if (self == nullptr || out == nullptr || subscription_handle == nullptr || subscription_handle->isValid == 0) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : out == nullptr ? outName : "subscription_handle");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : out == nullptr ? outName : "subscription_handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
     }
     if (!DDS_DomainParticipant_is_operation_legalI(participant, self->entity._ea, DDS_BOOLEAN_FALSE, nullptr, worker,
                                                    DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     const DAVEGuid reader = guidOfHandle(*subscription_handle);
     if (!DAVEPsWriter_isMatchedReader(self->presentation_writer, &reader)) {
-        DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, what);
+        DDSLog_warnFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, what);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return DDS_RETCODE_OK;
@@ -99,7 +101,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_data(
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_DATA_e, "Subs");
     /* Only a reader matched with this writer: another one is no subscription of this writer. */
-    const DDS_ReturnCode_t ready = checkMatchedSubscription(self, subscription_data, "subscription_data",
+    const DDS_ReturnCode_t ready = checkMatchedSubscription(__func__, self, subscription_data, "subscription_data",
                                                             subscription_handle, "subscription_data");
     if (ready != DDS_RETCODE_OK) {
         return ready;
@@ -125,7 +127,8 @@ DDS_ReturnCode_t DDS_DataWriter_is_matched_subscription_active(DDS_DataWriter *s
     /* The writer keeps serving every matched reader until it is unmatched (its participant's
      * lease ends or it leaves): a matched reader is an active one. */
     const DDS_ReturnCode_t ready =
-            checkMatchedSubscription(self, is_active, "is_active", subscription_handle, "subscription activity");
+            checkMatchedSubscription(__func__, self, is_active, "is_active", subscription_handle,
+                                     "subscription activity");
     if (ready != DDS_RETCODE_OK) {
         return ready;
     }

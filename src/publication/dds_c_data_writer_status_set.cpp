@@ -30,19 +30,19 @@ bool isLegal(DDS_DataWriter *self, ZIZOWorker *worker)
 
 /* The checks of the writer's query operations: the calling thread's worker (into *worker), the
  * writer enabled, the call legal here. */
-DDS_ReturnCode_t checkEnabledAndLegal(DDS_DataWriter *self, ZIZOWorker **worker)
+DDS_ReturnCode_t checkEnabledAndLegal(const char *function, DDS_DataWriter *self, ZIZOWorker **worker)
 {
     *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (*worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     if (!DDS_DataWriter_is_enabledI(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
     }
     if (!isLegal(self, *worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     return DDS_RETCODE_OK;
@@ -315,7 +315,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_locators(DDS_DataWriter
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_e, "Subs");
     ZIZOWorker *worker = nullptr;
-    if (const DDS_ReturnCode_t refused = checkEnabledAndLegal(self, &worker); refused != DDS_RETCODE_OK) {
+    if (const DDS_ReturnCode_t refused = checkEnabledAndLegal(__func__, self, &worker); refused != DDS_RETCODE_OK) {
         return refused;
     }
     const int32_t count = DAVEPsWriter_getMatchedDestinations(self->presentation_writer, nullptr, worker);
@@ -371,7 +371,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_session_sample_count(DDS_DataWriter *self, D
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    if (const DDS_ReturnCode_t refused = checkEnabledAndLegal(self, &worker); refused != DDS_RETCODE_OK) {
+    if (const DDS_ReturnCode_t refused = checkEnabledAndLegal(__func__, self, &worker); refused != DDS_RETCODE_OK) {
         return refused;
     }
     int64_t core = 0;
@@ -396,7 +396,7 @@ DDS_ReturnCode_t DDS_DataWriter_is_sample_app_acknowledged(DDS_DataWriter *self,
         return DDS_RETCODE_BAD_PARAMETER;
     }
     ZIZOWorker *worker = nullptr;
-    if (const DDS_ReturnCode_t refused = checkEnabledAndLegal(self, &worker); refused != DDS_RETCODE_OK) {
+    if (const DDS_ReturnCode_t refused = checkEnabledAndLegal(__func__, self, &worker); refused != DDS_RETCODE_OK) {
         return refused;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_IS_ACKNOWLEDGED);

@@ -33,13 +33,13 @@ DDS_Publisher *asPublisher(DDS_Entity *entity)
     return reinterpret_cast<DDS_Publisher *>(entity);
 }
 
-void logGuid(const VOXLogMessageTemplate &tmpl, DAVEPsGroup *group)
+void logGuid(const char *function, const VOXLogMessageTemplate &tmpl, DAVEPsGroup *group)
 {
     DAVEGuid guid;
     DAVEPsGroup_getGuid(group, &guid);
-    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, tmpl,
-                           "Local publisher (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n", guid.value[0], guid.value[1],
-                           guid.value[2], guid.value[3]);
+    DDSLog_messageTemplateFor(function, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, tmpl,
+                              "Local publisher (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n", guid.value[0], guid.value[1],
+                              guid.value[2], guid.value[3]);
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ DDS_Publisher *DDS_Publisher_createI(DDS_Boolean *need_enable, DDS_DomainPartici
     /* Other threads can find it in its participant's list before this point (a listing skips it
      * until then): the flag publishes everything set above. */
     __atomic_store_n(&self->initialized, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
-    logGuid(VOX_LOG_CREATE_TEMPLATE, group);
+    logGuid(__func__, VOX_LOG_CREATE_TEMPLATE, group);
     return self;
 
 fail:
@@ -263,7 +263,7 @@ DDS_ReturnCode_t DDS_Publisher_enableI(DDS_Entity *entity)
                                     worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
-    logGuid(VOX_LOG_ENABLE_TEMPLATE, self->presentation_group);
+    logGuid(__func__, VOX_LOG_ENABLE_TEMPLATE, self->presentation_group);
     DDS_MONITORING_CALL_HOOK(participant, publisher_enable_after, entity);
     DDS_Publisher_registerWithMonitoringI(self, __func__);
     return DDS_RETCODE_OK;
@@ -381,6 +381,8 @@ DDS_ReturnCode_t DDS_Publisher_get_qos(DDS_Publisher *self, struct DDS_Publisher
 }
 
 namespace {
+/* The change below runs for DDS_Publisher_set_qos, the operation its log lines name. */
+constexpr const char *kSetQos = "DDS_Publisher_set_qos";
 DDS_ReturnCode_t publisherSetQosUnhooked(DDS_Publisher *self, const struct DDS_PublisherQos *qos);
 }
 
@@ -412,7 +414,8 @@ DDS_ReturnCode_t publisherSetQosUnhooked(DDS_Publisher *self, const struct DDS_P
     DDS_PublisherQos_initialize(&defaults);
     if (qos == &DDS_PUBLISHER_QOS_DEFAULT) {
         if (DDS_Publisher_participant_default_qosI(participant, &defaults) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "default publisher QoS");
+            DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s,
+                                "default publisher QoS");
             DDS_PublisherQos_finalize(&defaults);
             return DDS_RETCODE_ERROR;
         }
@@ -421,25 +424,27 @@ DDS_ReturnCode_t publisherSetQosUnhooked(DDS_Publisher *self, const struct DDS_P
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
     if (!DDS_ExclusiveAreaQosPolicy_equals(&qos->exclusive_area, &self->exclusive_area_qos)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "exclusive_area");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "exclusive_area");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     } else if ((qos->asynchronous_publisher.disable_asynchronous_write != 0) !=
                (self->disable_asynchronous_write != 0)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "disable_asynchronous_write");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s,
+                            "disable_asynchronous_write");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     } else if ((qos->protocol.vendor_specific_entity != 0) != (self->vendor_specific_entity != 0)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "vendor_specific_entity");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s,
+                            "vendor_specific_entity");
         result = DDS_RETCODE_IMMUTABLE_POLICY;
     } else if (!DDS_PublisherQos_is_consistentI(qos, participant)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_INCONSISTENT_QOS);
         result = DDS_RETCODE_INCONSISTENT_POLICY;
     } else if (!qos->asynchronous_publisher.disable_asynchronous_batch &&
                qos->asynchronous_publisher.asynchronous_batch_blocking_kind != DDS_SEMAPHORE_BLOCKING_KIND) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED_s, "batching blockind kind");
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED_s, "batching blockind kind");
         result = DDS_RETCODE_UNSUPPORTED;
     } else if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
                                                           DDS_BOOLEAN_TRUE)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+        DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
         result = DDS_RETCODE_ILLEGAL_OPERATION;
     } else {
         char partitionBuffer[kPartitionBufferSize];
@@ -449,13 +454,14 @@ DDS_ReturnCode_t publisherSetQosUnhooked(DDS_Publisher *self, const struct DDS_P
         property.partition.maximum = kPartitionBufferSize;
         result = DDS_PublisherQos_to_group_propertyI(qos, DDS_BOOLEAN_FALSE, &property);
         if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s, "interpret publisher QoS");
+            DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s,
+                                "interpret publisher QoS");
         } else {
             /* The group's own vendor mark stays what creation gave it. */
             property.vendorSpecific = self->vendor_specific_entity ? 1 : 0;
             DAVEReturnCode_t reason = DAVE_RETCODE_OK;
             if (!DAVEPsGroup_setProperty(self->presentation_group, &reason, &property, worker)) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "publisher QoS");
+                DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "publisher QoS");
                 result = DDS_ReturnCode_from_presentation_return_codeI(reason);
             }
         }

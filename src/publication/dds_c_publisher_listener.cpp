@@ -100,7 +100,8 @@ DDS_ReturnCode_t DDS_Publisher_set_listenerI(DDS_Publisher *self, const struct D
                 if (!DAVEPsGroup_setListener(self->presentation_group, &reason,
                                              given ? &DDS_Publisher_PRESENTATION_LISTENER : nullptr,
                                              DDS_StatusMask_get_presentation_maskI(workingMask), worker)) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "listener");
+                    DDSLog_exceptionFor("DDS_Publisher_set_listener", DDS_SUBMODULE_MASK_PUBLICATION,
+                                        DDS_LOG_SET_FAILURE_s, "listener");
                     return DDS_ReturnCode_from_presentation_return_codeI(reason);
                 }
                 return DDS_RETCODE_OK;

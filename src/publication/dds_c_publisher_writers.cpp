@@ -188,18 +188,21 @@ DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWr
     }
     DDS_DomainParticipant *participant = self->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    const char *const function = __func__;  // named by the lines logged in the hooks below
     // The factory's delete hooks run around every refusal too: a veto skips the checks.
     return dds::hooks::around(
             dds::hooks::of(participant), dds::hooks::deleteSlot(dds::hooks::kDataWriter),
             [&] {
                 if (writer->publisher != self) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, "writer");
+                    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                        "writer");
                     return DDS_RETCODE_PRECONDITION_NOT_MET;
                 }
                 if (!DDS_DomainParticipant_is_operation_legalI(participant, nullptr, DDS_BOOLEAN_TRUE, &writer->entity,
                                                                worker, DDS_BOOLEAN_TRUE)) {
-                    DDSLog_warn(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
-                    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, "writer");
+                    DDSLog_warnFor(function, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                        "writer");
                     return DDS_RETCODE_ILLEGAL_OPERATION;
                 }
                 DDS_MONITORING_CALL_HOOK(participant, datawriter_delete_before, &writer->entity);
@@ -209,10 +212,11 @@ DDS_ReturnCode_t DDS_Publisher_delete_datawriter(DDS_Publisher *self, DDS_DataWr
                 const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
                         &writer->entity, [writer] { return DDS_DataWriter_destroyI(writer); });
                 if (result != DDS_RETCODE_OK) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s, "writer");
+                    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                        "writer");
                 } else {
-                    DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s,
-                                   ("deleted writer: topic=" + topicName).c_str());
+                    DDSLog_messageFor(function, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_s,
+                                      ("deleted writer: topic=" + topicName).c_str());
                 }
                 return result;
             },
@@ -303,15 +307,15 @@ DDS_ReturnCode_t DDS_Publisher_get_all_datawriters(DDS_Publisher *self, struct D
 
 // The publisher's core group and the calling thread's worker, which every step of a writer
 // iteration needs; logs what is missing and gives NULL then. A NULL publisher has no group.
-static ZIZOWorker *groupWorker(DDS_Publisher *self)
+static ZIZOWorker *groupWorker(const char *function, DDS_Publisher *self)
 {
     if (self == nullptr || self->presentation_group == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "presPublisher");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "presPublisher");
         return nullptr;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (worker == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "worker");
     }
     return worker;
 }
@@ -323,7 +327,7 @@ DDS_ReturnCode_t DDS_Publisher_begin_get_datawritersI(DDS_Publisher *self, DAVEP
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "iterator");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = groupWorker(self);
+    ZIZOWorker *worker = groupWorker(__func__, self);
     if (worker == nullptr) {
         return DDS_RETCODE_ERROR;
     }
@@ -344,7 +348,7 @@ DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCo
     DDS_ReturnCode_t ignored = DDS_RETCODE_ERROR;
     DDS_ReturnCode_t &out = result != nullptr ? *result : ignored;
     out = DDS_RETCODE_ERROR;
-    ZIZOWorker *worker = groupWorker(self);
+    ZIZOWorker *worker = groupWorker(__func__, self);
     if (worker == nullptr) {
         return nullptr;
     }
@@ -365,7 +369,7 @@ DDS_DataWriter *DDS_Publisher_get_next_writerI(DDS_Publisher *self, DDS_ReturnCo
 
 DDS_ReturnCode_t DDS_Publisher_end_get_datawritersI(DDS_Publisher *self, DAVEPsGroupIterator *iterator)
 {
-    ZIZOWorker *worker = groupWorker(self);
+    ZIZOWorker *worker = groupWorker(__func__, self);
     if (worker == nullptr) {
         return DDS_RETCODE_ERROR;
     }
@@ -441,12 +445,12 @@ namespace {
 /* The first of the publisher's writers `match` accepts, walked in the core's order; NULL when
  * none does or the writers cannot be listed. */
 template <typename Match>
-DDS_DataWriter *findWriter(DDS_Publisher *self, Match match)
+DDS_DataWriter *findWriter(const char *function, DDS_Publisher *self, Match match)
 {
     DDS_DataWriterSeq writers = DDS_SEQUENCE_INITIALIZER;
     DDS_DataWriter *found = nullptr;
     if (DDS_Publisher_get_all_datawriters(self, &writers) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "DataWriters");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "DataWriters");
     } else {
         for (DDS_Long i = 0; i < DDS_DataWriterSeq_get_length(&writers) && found == nullptr; ++i) {
             DDS_DataWriter *writer = DDS_DataWriterSeq_get(&writers, i);
@@ -477,7 +481,7 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_name(DDS_Publisher *self, con
     }
     DDS_DataWriterQos qos;
     DDS_DataWriterQos_initialize(&qos);
-    DDS_DataWriter *found = findWriter(self, [&](DDS_DataWriter *writer) {
+    DDS_DataWriter *found = findWriter(__func__, self, [&](DDS_DataWriter *writer) {
         return DDS_DataWriter_get_qos(writer, &qos) == DDS_RETCODE_OK && qos.publication_name.name != nullptr &&
                std::strcmp(qos.publication_name.name, datawriter_name) == 0;
     });
@@ -495,7 +499,7 @@ DDS_DataWriter *DDS_Publisher_lookup_datawriter_by_builtin_topic_key(DDS_Publish
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
         return nullptr;
     }
-    return findWriter(self, [key](DDS_DataWriter *writer) {
+    return findWriter(__func__, self, [key](DDS_DataWriter *writer) {
         DDS_BuiltinTopicKey_t own;
         return DDS_DataWriter_get_builtin_topic_key(writer, &own) == DDS_RETCODE_OK &&
                std::memcmp(own.value, key->value, sizeof(own.value)) == 0;

@@ -12,11 +12,6 @@ namespace {
 
 enum ClassFlag : DDS_Long { kPriority = 0, kSql = 1, kRegistered = 2 };
 
-void failure(const char *text)
-{
-    DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, text);
-}
-
 void clearRecord(struct DDS_MultiChannelFilterPolicy *record)
 {
     std::memset(record, 0, sizeof *record);
@@ -157,7 +152,7 @@ DDS_ReturnCode_t DDS_MultiChannelQosPolicy_compile(
     }
 
     if (!VOXOsapiHeap_allocateArray(&record->entries, count, struct DDS_MultiChannelFilterEntry)) {
-        failure("allocation failure");
+        DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "allocation failure");
         clearRecord(record);
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
@@ -170,7 +165,7 @@ DDS_ReturnCode_t DDS_MultiChannelQosPolicy_compile(
         const struct DDS_ChannelSettings_t *channel = DDS_ChannelSettingsSeq_get_reference(channels, i);
         struct DDS_MultiChannelFilterEntry &entry = record->entries[i];
         if (channel == nullptr || channel->filter_expression == nullptr) {
-            failure("missing filter_expression");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "missing filter_expression");
             DDS_MultiChannelFilterPolicy_finalize(record);
             return DDS_RETCODE_BAD_PARAMETER;
         }
@@ -182,7 +177,7 @@ DDS_ReturnCode_t DDS_MultiChannelQosPolicy_compile(
         const DDS_ReturnCode_t rc = compile(filterData, &compiled, channel->filter_expression, &noParameters,
                                             type_code, type_class_name, nullptr);
         if (rc != DDS_RETCODE_OK || compiled == nullptr) {
-            failure("compilation failure");
+            DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "compilation failure");
             DDS_MultiChannelFilterPolicy_finalize(record);
             return DDS_RETCODE_ERROR;
         }

@@ -152,8 +152,9 @@ Program *compileExpression(const char *expression, int &code)
     return program;
 }
 
-/* One group: the terms from pos whose depth is at least level. */
-bool evaluateCompound(const Program &program, int32_t &pos, int32_t level, int64_t priority, bool &ok)
+/* One group: the terms from pos whose depth is at least level; inconsistencies are logged under
+ * `function`, the evaluation called. */
+bool evaluateCompound(const char *function, const Program &program, int32_t &pos, int32_t level, int64_t priority, bool &ok)
 {
     bool result = true;
     int32_t connective = kAnd;
@@ -165,7 +166,7 @@ bool evaluateCompound(const Program &program, int32_t &pos, int32_t level, int64
         }
         bool value = false;
         if (term.depth > level) {
-            value = evaluateCompound(program, pos, term.depth, priority, ok);
+            value = evaluateCompound(function, program, pos, term.depth, priority, ok);
         } else {
             switch (term.op) {
             case kOpNe: value = priority != term.value; break;
@@ -175,11 +176,12 @@ bool evaluateCompound(const Program &program, int32_t &pos, int32_t level, int64
             case kOpGt: value = priority > term.value; break;
             case kOpEq: value = priority == term.value; break;
             case kOpEnd:
-                DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, VOX_LOG_ANY_FAILURE_s, "overrun expression length");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TOPIC, VOX_LOG_ANY_FAILURE_s, "overrun expression length");
                 ok = false;
                 return false;
             default:
-                DDSLog_exception(DDS_SUBMODULE_MASK_TOPIC, VOX_LOG_ANY_FAILURE_s, "illegal opcode in expression");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TOPIC, VOX_LOG_ANY_FAILURE_s,
+                                    "illegal opcode in expression");
                 ok = false;
                 return false;
             }
@@ -226,7 +228,7 @@ DDS_Boolean DDS_PriFilter_evaluate(
     const Program &program = *static_cast<const Program *>(compile_data);
     int32_t pos = 0;
     bool ok = true;
-    bool result = evaluateCompound(program, pos, 0, info->priority, ok);
+    bool result = evaluateCompound(__func__, program, pos, 0, info->priority, ok);
     return ok && result ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 

@@ -51,29 +51,37 @@ const char *const kRetcodeStrings[] = {
     "Empty expression", "No typecode", "Invalid memory access", "Out of memory",
 };
 
-bool limitsValid(const DDS_SqlFilterGeneratorQos &q)
+/* The compiler's failure, logged under `function`, the compile entry called. */
+void logCompileError(const char *function, int code)
 {
-    return q.initial_node_count > 7 && q.node_count_increment > 0 && q.initial_label_count > 1 &&
-           q.label_count_increment > 0 && q.initial_parameter_count >= 0 && q.parameter_count_increment > 0 &&
-           q.initial_program_size >= 0 && q.program_size_increment > 7;
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_COMPILER_ERROR_ds, code,
+                        DDS_SqlFilter_getRetcodeString(code));
 }
 
-void logCompileError(int code)
-{
-    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_COMPILER_ERROR_ds, code,
-                     DDS_SqlFilter_getRetcodeString(code));
-}
-
-/* Whether the expression is within DDS_SQLFILTER_EXPRESSION_LENGTH_MAX (logged when not). */
-bool expressionBounded(const char *expression)
+/* Whether the expression is within DDS_SQLFILTER_EXPRESSION_LENGTH_MAX (logged under `function`,
+ * the operation called, when not). */
+bool expressionBounded(const char *function, const char *expression)
 {
     static_assert(DDS_SQLFILTER_EXPRESSION_LENGTH_MAX == 1048576, "the messages name the bound");
     if (strnlen(expression, DDS_SQLFILTER_EXPRESSION_LENGTH_MAX + 1) <= DDS_SQLFILTER_EXPRESSION_LENGTH_MAX) {
         return true;
     }
-    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s,
-                     "filter expression longer than 1048576 bytes");
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s,
+                        "filter expression longer than 1048576 bytes");
     return false;
+}
+
+/* The first parameter holding a ":" outside quotes (the last one when none does). */
+DDS_Long parameterWithColon(const struct DDS_StringSeq *parameters, DDS_Long count)
+{
+    for (DDS_Long i = 0; i < count; ++i) {
+        bool quoted = false;
+        for (const char *c = DDS_StringSeq_get(const_cast<struct DDS_StringSeq *>(parameters), i); *c != '\0'; ++c) {
+            if (*c == '\'') quoted = !quoted;
+            else if (*c == ':' && !quoted) return i;
+        }
+    }
+    return count - 1;
 }
 
 void setError(struct DDS_SqlFilterCompileError *error, int code, int32_t offset, const char *message)
@@ -296,9 +304,10 @@ int floatSign(double difference)
     return 1;
 }
 
-void debugLog(const char *text)
+/* A run-time inconsistency of a program, logged under `function`, the evaluation called. */
+void debugLog(const char *function, const char *text)
 {
-    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s, text);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s, text);
 }
 
 /* Numbers: -1, 0 or 1 in *result; FALSE for a pair the evaluator does not know. */
@@ -592,7 +601,7 @@ bool matchPattern(const Value &text, const Value &pattern, bool escapes)
     }
 }
 
-bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
+bool run(const char *function, const DDS_SqlFilterProgram &program, const FilterSample *sample)
 {
     const std::vector<uint64_t> &code = program.code;
     std::size_t pc = 0;
@@ -622,7 +631,7 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
                 case 5: take = result > 0; break;
                 case 6: take = result == 0; break;
                 default:
-                    debugLog("unknown compare relationship");
+                    debugLog(function, "unknown compare relationship");
                     return false;
                 }
             }
@@ -642,7 +651,7 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
             readOperand(program, sample, pc, leftKind, leftMode, l);
             readOperand(program, sample, pc, rightKind, rightMode, r);
             if (opcode == 4 && l.cls != Class::Text) {
-                debugLog("special compare on non-string operand");
+                debugLog(function, "special compare on non-string operand");
                 return false;
             }
             if (r.cls == Class::Null) {
@@ -666,7 +675,7 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
             }
             if (opcode == 4) {
                 if (r.cls != Class::Text) {
-                    debugLog("unrecognized right operand");
+                    debugLog(function, "unrecognized right operand");
                     return false;
                 }
                 result = matchPattern(l, r, program.escaped_characters_supported != 0) ? 0 : 1;
@@ -676,21 +685,21 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
             switch (l.cls) {
             case Class::Bool:
                 if (r.cls != Class::Bool) {
-                    debugLog("unrecognized right operand");
+                    debugLog(function, "unrecognized right operand");
                     return false;
                 }
                 result = ((l.u != 0 && r.u != 0) || l.u == r.u) ? 0 : 1;
                 break;
             case Class::Text:
                 if (r.cls != Class::Text) {
-                    debugLog("unrecognized right operand");
+                    debugLog(function, "unrecognized right operand");
                     return false;
                 }
                 result = compareTexts(l, r);
                 break;
             case Class::Octets:
                 if (r.cls != Class::Octets) {
-                    debugLog("unrecognized right operand");
+                    debugLog(function, "unrecognized right operand");
                     return false;
                 }
                 result = l.count != r.count ? static_cast<int>(l.count) - static_cast<int>(r.count)
@@ -698,7 +707,7 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
                 break;
             default:
                 if (!compareNumbers(l, r, result)) {
-                    debugLog("unrecognized right operand");
+                    debugLog(function, "unrecognized right operand");
                     return false;
                 }
                 break;
@@ -707,40 +716,52 @@ bool run(const DDS_SqlFilterProgram &program, const FilterSample *sample)
             break;
         }
         default:
-            debugLog("unrecognized opcode");
+            debugLog(function, "unrecognized opcode");
             return false;
         }
     }
-    debugLog("unrecognized opcode");
+    debugLog(function, "unrecognized opcode");
     return false;
 }
 
 
 /* The program over a record laid out as the type's generated structure. Without a record only
  * programs that read nothing of the sample run. */
-bool evaluateRecord(const DDS_SqlFilterProgram &program, const void *sample, const struct DDS_FilterSampleInfo *info)
+bool evaluateRecord(const char *function, const DDS_SqlFilterProgram &program, const void *sample, const struct DDS_FilterSampleInfo *info)
 {
     if (sample == nullptr && !program.guid_only) return false;
     const FilterSample record{sample, info != nullptr ? info : &DDS_FILTERSAMPLEINFO_DEFAULT};
-    return run(program, &record);
+    return run(function, program, &record);
+}
+
+/* The serialized sample at the stream's position read into the program's image, or NULL (logged
+ * under `function`, the operation called). */
+const void *deserializeSample(const char *function, DDS_SqlFilterProgram *program, struct VOXCdrStream *stream)
+{
+    if (program == nullptr || program->image == nullptr || stream == nullptr) return nullptr;
+    if (!program->image->deserialize(stream)) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
+        return nullptr;
+    }
+    return program->image->sample();
 }
 
 /* The program over the serialized sample at the stream's position, read into the program's image. */
-bool evaluateStream(DDS_SqlFilterProgram &program, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
+bool evaluateStream(const char *function, DDS_SqlFilterProgram &program, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
 {
     if (program.guid_only) {
         /* Only the sample information is read: nothing to deserialize. */
-        return evaluateRecord(program, nullptr, info);
+        return evaluateRecord(function, program, nullptr, info);
     }
-    const void *sample = DDS_SqlFilter_deserialize(&program, stream);
-    return sample != nullptr && evaluateRecord(program, sample, info);
+    const void *sample = deserializeSample(function, &program, stream);
+    return sample != nullptr && evaluateRecord(function, program, sample, info);
 }
 
 /* The program over `length` octets that begin with the encapsulation header. */
-bool evaluateEncapsulated(DDS_SqlFilterProgram &program, const void *buffer, uint32_t length,
+bool evaluateEncapsulated(const char *function, DDS_SqlFilterProgram &program, const void *buffer, uint32_t length,
                           const struct DDS_FilterSampleInfo *info)
 {
-    if (program.guid_only) return evaluateRecord(program, nullptr, info);
+    if (program.guid_only) return evaluateRecord(function, program, nullptr, info);
     if (buffer == nullptr || length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) return false;
     const auto *octets = static_cast<const uint8_t *>(buffer);
     const uint16_t encapsulation = static_cast<uint16_t>(octets[0] << 8 | octets[1]);
@@ -748,45 +769,45 @@ bool evaluateEncapsulated(DDS_SqlFilterProgram &program, const void *buffer, uin
     VOXCdrStream_init(&stream);
     VOXCdrStream_set(&stream, static_cast<char *>(const_cast<void *>(buffer)), length);
     if (!VOXCdrStream_setEncapsulationKind(&stream, encapsulation)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "encapsulation");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "encapsulation");
         return false;
     }
     stream._encapsulationOptions = static_cast<uint16_t>(octets[2] << 8 | octets[3]);
     stream._currentPosition = stream._buffer + VOX_CDR_ENCAPSULATION_HEADER_SIZE;
     stream._relativeBuffer = stream._currentPosition;
-    return evaluateStream(program, &stream, info);
+    return evaluateStream(function, program, &stream, info);
 }
 
 /* The program over a DDS_DynamicData handle of the type it was compiled for: the handle's CDR form
  * (its own bytes when it holds them, else its values encoded) read into the image. Evaluations of
  * one program take turns: they share the image and the encoding buffer. A handle without values
  * or of another type that does not decode passes nothing (logged). */
-bool evaluateHandle(DDS_SqlFilterProgram &program, const DDS_DynamicData *sample, const struct DDS_FilterSampleInfo *info)
+bool evaluateHandle(const char *function, DDS_SqlFilterProgram &program, const DDS_DynamicData *sample, const struct DDS_FilterSampleInfo *info)
 {
     auto *handle = const_cast<DDS_DynamicData *>(sample);
     std::lock_guard<std::mutex> guard(program.handle_lock);
     DDS_UnsignedLong length = 0;
     if (DDS_DynamicData_is_cdr(handle)) {
         const char *bytes = DDS_DynamicData_get_cdr_buffer(handle, &length);
-        if (bytes != nullptr) return evaluateEncapsulated(program, bytes, length, info);
+        if (bytes != nullptr) return evaluateEncapsulated(function, program, bytes, length, info);
     }
     if (DDS_DynamicData_to_cdr_buffer_ex(handle, nullptr, &length, DDS_AUTO_DATA_REPRESENTATION) != DDS_RETCODE_OK ||
         length < VOX_CDR_ENCAPSULATION_HEADER_SIZE) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding size");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding size");
         return false;
     }
     try {
         if (program.encoded.size() < length) program.encoded.resize(length);
     } catch (const std::bad_alloc &) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding buffer");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding buffer");
         return false;
     }
     if (DDS_DynamicData_to_cdr_buffer_ex(handle, program.encoded.data(), &length, DDS_AUTO_DATA_REPRESENTATION) !=
         DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "dynamic sample encoding");
         return false;
     }
-    return evaluateEncapsulated(program, program.encoded.data(), length, info);
+    return evaluateEncapsulated(function, program, program.encoded.data(), length, info);
 }
 
 }  // namespace
@@ -830,9 +851,9 @@ DDS_TypeCode *DDS_SqlFilter_createFilterSampleTypecode(const DDS_TypeCode *type_
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_GET_FAILURE_s, "typecode factory");
         return nullptr;
     }
-    const DDS_Long level = optimization_level < 0 ? 0 : (optimization_level > 2 ? 2 : optimization_level);
+    /* The factory refuses (and logs) a level it has no copy for. */
     DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    DDS_TypeCode *data = DDS_TypeCodeFactory_clone_tc_w_optimization_level(factory, type_code, level, &ex);
+    DDS_TypeCode *data = DDS_TypeCodeFactory_clone_tc_w_optimization_level(factory, type_code, optimization_level, &ex);
     if (data == nullptr || ex != DDS_EXCEPTION_NONE) {
         if (data != nullptr) DDS_TypeCodeFactory_delete_tc(factory, data, nullptr);
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "filter sample data type");
@@ -885,7 +906,7 @@ DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(DDS_Octet hash[16], DDS_
                          hash == nullptr ? "hash" : "expression");
         return DDS_BOOLEAN_FALSE;
     }
-    if (!expressionBounded(expression)) {
+    if (!expressionBounded(__func__, expression)) {
         return DDS_BOOLEAN_FALSE;
     }
     DDS_SqlFilterScanner scanner = nullptr;
@@ -961,37 +982,52 @@ DDS_Boolean DDS_SqlFilter_getFilterExpressionMemberHash(DDS_Octet hash[16], DDS_
     }
 }
 
-DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
-        void *filter_data, void **compile_data, const char *expression,
-        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
+}  // extern "C"
+
+namespace {
+
+/* The compilation behind the compile entries; its log lines name `function`, the entry called.
+ * The optimization level names the copy of the type a filter sample holds: 0 plain, 1 optimized,
+ * 2 also with aliases flattened. The program and its image lay out the type's generated record
+ * whatever the level (a program also reads the application's records, whose pointer members stay
+ * pointers), so the three levels give the same program; any other level has no copy and fails. */
+DDS_ReturnCode_t compileNamed(
+        const char *function, void *filter_data, void **compile_data, const char *expression,
+        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code, DDS_Long optimization_level,
         struct DDS_SqlFilterCompileError *error)
 {
     setError(error, 0, -1, "");
     if (compile_data == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "compile_data");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "compile_data");
         setError(error, -12, -1, "no output");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     *compile_data = nullptr;
     if (type_code == nullptr) {
-        logCompileError(-18);
+        logCompileError(function, -18);
         setError(error, -18, -1, "No typecode");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DDS_SqlFilterGeneratorQos &qos = filter_data != nullptr
             ? *static_cast<const DDS_SqlFilterGeneratorQos *>(filter_data) : DDS_SQLFILTER_QOS_DEFAULT;
-    if (!limitsValid(qos)) {
-        logCompileError(-11);
-        setError(error, -11, -1, "Invalid QoS");
-        return DDS_RETCODE_ERROR;
+    /* Samples of a dynamic type support's type are handles, read through their CDR form. */
+    const bool handles = DDS_DynamicData_is_handle_typeI(type_code) != 0;
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TCKind kind = DDS_TypeCode_kind(type_code, &ex);
+    for (int i = 0; i < 64 && ex == DDS_EXCEPTION_NONE && kind == DDS_TK_ALIAS; ++i) {
+        type_code = DDS_TypeCode_content_type(type_code, &ex);
+        kind = DDS_TypeCode_kind(type_code, &ex);
     }
-    if (qos.symbol_lookup == nullptr || qos.enum_lookup == nullptr || qos.symbol_free == nullptr) {
-        const int code = qos.symbol_free == nullptr && qos.symbol_lookup != nullptr && qos.enum_lookup != nullptr
-                ? -10 : -9;
-        logCompileError(code);
+    DDS_Long code = 0;
+    const std::unique_ptr<DDS_SqlFilterGenerator, void (*)(DDS_SqlFilterGenerator *)> compiler(
+            DDS_SqlFilterGenerator_create_compiler(const_cast<DDS_SqlFilterGeneratorQos *>(&qos), type_code, &code),
+            [](DDS_SqlFilterGenerator *c) { DDS_SqlFilterGenerator_delete_compiler(c, nullptr); });
+    if (compiler == nullptr) {
+        logCompileError(function, code);
         setError(error, code, -1, DDS_SqlFilter_getRetcodeString(code));
         return DDS_RETCODE_ERROR;
     }
+    compiler->compiler.setOperation(function);
     const DDS_Long count = parameters == nullptr
             ? 0 : DDS_StringSeq_get_length(const_cast<struct DDS_StringSeq *>(parameters));
     for (DDS_Long i = 0; i < count; ++i) {
@@ -1001,47 +1037,65 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
         }
     }
     if (expression == nullptr) {
-        logCompileError(-14);
+        logCompileError(function, -14);
         setError(error, -14, -1, "NULL expression");
         return DDS_RETCODE_ERROR;
     }
-    if (!expressionBounded(expression)) {
-        logCompileError(-14);
+    if (!expressionBounded(function, expression)) {
+        logCompileError(function, -14);
         setError(error, -14, DDS_SQLFILTER_EXPRESSION_LENGTH_MAX, "expression longer than 1048576 bytes");
         return DDS_RETCODE_ERROR;
     }
-    /* Samples of a dynamic type support's type are handles, read through their CDR form. */
-    const bool handles = DDS_DynamicData_is_handle_typeI(type_code) != 0;
-    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-    DDS_TCKind kind = DDS_TypeCode_kind(type_code, &ex);
-    for (int i = 0; i < 64 && ex == DDS_EXCEPTION_NONE && kind == DDS_TK_ALIAS; ++i) {
-        type_code = DDS_TypeCode_content_type(type_code, &ex);
-        kind = DDS_TypeCode_kind(type_code, &ex);
-    }
-    if (ex != DDS_EXCEPTION_NONE ||
-        (kind != DDS_TK_STRUCT && kind != DDS_TK_VALUE && kind != DDS_TK_UNION && kind != DDS_TK_SPARSE)) {
-        logCompileError(-18);
-        setError(error, -18, -1, "No typecode");
+    if (optimization_level < 0 || optimization_level > 2) {
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_FAILED_TO_CREATE_TEMPLATE, "%s\n",
+                                    "Filter sample TypeCode.");
+        logCompileError(function, -18);
+        setError(error, -18, -1, "No typecode: no copy of the type at that optimization level");
         return DDS_RETCODE_ERROR;
     }
     try {
-        Compiler compiler(qos, type_code, expression);
-        DDS_SqlFilterProgram *program = compiler.compile(parameters);
+        /* The parameters joined by ":"; a parameter with a ":" of its own (outside quotes) would
+         * shift the ones after it, so the index reached must be the last parameter's. */
+        std::string joined;
+        for (DDS_Long i = 0; i < count; ++i) {
+            if (i > 0) joined.push_back(':');
+            joined += DDS_StringSeq_get(const_cast<struct DDS_StringSeq *>(parameters), i);
+        }
+        DDS_Long reached = 0;
+        if (!DDS_SqlFilterGenerator_parse_parameter_string(compiler.get(), &reached, joined.c_str()) ||
+            (count > 0 && reached != count - 1)) {
+            if (DDS_SqlFilterGenerator_get_error_code(compiler.get()) == 0) {
+                const DDS_Long at = parameterWithColon(parameters, count);
+                DDS_SqlFilterGenerator *c = compiler.get();
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_PARAMETER_STRING_ERROR_s,
+                                 DDS_StringSeq_get(const_cast<struct DDS_StringSeq *>(parameters), at));
+                c->compiler.fail(-13, 0, "parameter %d is not a single literal", static_cast<int>(at));
+            }
+            code = DDS_SqlFilterGenerator_get_error_code(compiler.get());
+            logCompileError(function, code);
+            setError(error, code, compiler->compiler.errorPosition(), compiler->compiler.message());
+            return DDS_RETCODE_ERROR;
+        }
+        DDS_SqlFilterProgram *program = nullptr;
+        if (compiler->compiler.parse(expression)) {
+            program = DDS_SqlFilterGenerator_generate_code(compiler.get());
+        }
         if (program == nullptr) {
-            const int code = compiler.error() != 0 ? compiler.error() : -1;
-            logCompileError(code);
-            setError(error, code, compiler.errorPosition(), compiler.message());
+            code = DDS_SqlFilterGenerator_get_error_code(compiler.get());
+            if (code == 0) code = -1;
+            logCompileError(function, code);
+            setError(error, code, compiler->compiler.errorPosition(), compiler->compiler.message());
             return DDS_RETCODE_ERROR;
         }
         program->handle_samples = handles;
         if (qos.deserialize_sample != 0 || handles) {
             /* The image serialized samples are read into, laid out as the program reads it. */
             std::unique_ptr<sf::SampleImage> image =
-                    sf::SampleImage::create(compiler, type_code, qos.unknown_union_discriminator_mode,
+                    sf::SampleImage::create(compiler->compiler, type_code, qos.unknown_union_discriminator_mode,
                                             qos.min_buffer_size, qos.trim_to_size != 0);
             if (image == nullptr) {
                 delete program;
-                logCompileError(-6);
+                logCompileError(function, -6);
                 setError(error, -6, -1, "Program exhausted: no sample image for the type");
                 return DDS_RETCODE_ERROR;
             }
@@ -1050,10 +1104,23 @@ DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
         *compile_data = program;
         return DDS_RETCODE_OK;
     } catch (const std::bad_alloc &) {
-        logCompileError(-20);
+        logCompileError(function, -20);
         setError(error, -20, -1, "Out of memory");
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_ReturnCode_t DDS_SqlFilter_compileWithError(
+        void *filter_data, void **compile_data, const char *expression,
+        const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
+        struct DDS_SqlFilterCompileError *error)
+{
+    return compileNamed(__func__, filter_data, compile_data, expression, parameters, type_code,
+                        DDS_SqlTypeSupport_legacy_impl_is_enabled() ? 0 : 2, error);
 }
 
 DDS_ReturnCode_t DDS_SqlFilter_compile(
@@ -1061,18 +1128,18 @@ DDS_ReturnCode_t DDS_SqlFilter_compile(
         const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
         const char * /*type_class_name*/, void * /*old_compile_data*/)
 {
-    return DDS_SqlFilter_compileWithOptimizationLevel(filter_data, compile_data, expression, parameters, type_code,
-                                                      nullptr, nullptr,
-                                                      DDS_SqlTypeSupport_legacy_impl_is_enabled() ? 0 : 2);
+    /* As DDS_SqlFilter_compileWithOptimizationLevel at level 2, or 0 under the legacy implementation. */
+    return compileNamed(__func__, filter_data, compile_data, expression, parameters, type_code,
+                        DDS_SqlTypeSupport_legacy_impl_is_enabled() ? 0 : 2, nullptr);
 }
 
 DDS_ReturnCode_t DDS_SqlFilter_compileWithOptimizationLevel(
         void *filter_data, void **compile_data, const char *expression,
         const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
-        const char * /*type_class_name*/, void * /*old_compile_data*/, DDS_Long /*optimization_level*/)
+        const char * /*type_class_name*/, void * /*old_compile_data*/, DDS_Long optimization_level)
 {
-    /* The compiler reads the user type as it is: every level gives the same program. */
-    return DDS_SqlFilter_compileWithError(filter_data, compile_data, expression, parameters, type_code, nullptr);
+    return compileNamed(__func__, filter_data, compile_data, expression, parameters, type_code, optimization_level,
+                        nullptr);
 }
 
 void DDS_SqlFilter_finalize(void * /*filter_data*/, void *compile_data)
@@ -1086,29 +1153,25 @@ DDS_Boolean DDS_SqlFilter_evaluate(
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
     auto *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
     if (program->handle_samples && sample != nullptr && !program->guid_only) {
-        return evaluateHandle(*program, static_cast<const DDS_DynamicData *>(sample), info) ? DDS_BOOLEAN_TRUE
-                                                                                           : DDS_BOOLEAN_FALSE;
+        return evaluateHandle(__func__, *program, static_cast<const DDS_DynamicData *>(sample), info)
+                       ? DDS_BOOLEAN_TRUE
+                       : DDS_BOOLEAN_FALSE;
     }
-    return evaluateRecord(*program, sample, info) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    return evaluateRecord(__func__, *program, sample, info) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
 
 void *DDS_SqlFilter_deserialize(void *compile_data, struct VOXCdrStream *stream)
 {
-    auto *program = static_cast<DDS_SqlFilterProgram *>(compile_data);
-    if (program == nullptr || program->image == nullptr || stream == nullptr) return nullptr;
-    if (!program->image->deserialize(stream)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_CDR_LOG_DESERIALIZE_FAILURE_s, "sample");
-        return nullptr;
-    }
-    return const_cast<void *>(static_cast<const void *>(program->image->sample()));
+    return const_cast<void *>(deserializeSample(__func__, static_cast<DDS_SqlFilterProgram *>(compile_data), stream));
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnStream(
         void * /*filter_data*/, void *compile_data, struct VOXCdrStream *stream, const struct DDS_FilterSampleInfo *info)
 {
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
-    return evaluateStream(*static_cast<DDS_SqlFilterProgram *>(compile_data), stream, info) ? DDS_BOOLEAN_TRUE
-                                                                                              : DDS_BOOLEAN_FALSE;
+    return evaluateStream(__func__, *static_cast<DDS_SqlFilterProgram *>(compile_data), stream, info)
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
@@ -1116,18 +1179,20 @@ DDS_Boolean DDS_SqlFilter_evaluateOnEncapsulatedBuffer(
         const struct DDS_FilterSampleInfo *info)
 {
     if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
-    return evaluateEncapsulated(*static_cast<DDS_SqlFilterProgram *>(compile_data), buffer, length, info)
+    return evaluateEncapsulated(__func__, *static_cast<DDS_SqlFilterProgram *>(compile_data), buffer, length, info)
                    ? DDS_BOOLEAN_TRUE
                    : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_SqlFilter_evaluateOnSerialized(
-        void *filter_data, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info)
+        void * /*filter_data*/, void *compile_data, const void *serialized, const struct DDS_FilterSampleInfo *info)
 {
     const auto *data = static_cast<const struct DAVEPsSerializedData *>(serialized);
-    return DDS_SqlFilter_evaluateOnEncapsulatedBuffer(filter_data, compile_data,
-                                                      data != nullptr ? data->buffer : nullptr,
-                                                      data != nullptr ? data->length : 0, info);
+    if (compile_data == nullptr) return DDS_BOOLEAN_FALSE;
+    return evaluateEncapsulated(__func__, *static_cast<DDS_SqlFilterProgram *>(compile_data),
+                                data != nullptr ? data->buffer : nullptr, data != nullptr ? data->length : 0, info)
+                   ? DDS_BOOLEAN_TRUE
+                   : DDS_BOOLEAN_FALSE;
 }
 
 DDS_Boolean DDS_SqlFilter_query(void * /*filter_data*/, void *compile_data)

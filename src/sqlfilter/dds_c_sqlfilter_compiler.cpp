@@ -276,7 +276,8 @@ void Compiler::fail(int code, std::size_t position, const char *format, ...)
     std::snprintf(message_, sizeof(message_), "%s", text);
     char line[sizeof(message_) + 32];
     std::snprintf(line, sizeof(line), "%s (at offset %d)", text, errorPosition_);
-    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s, line);
+    DDSLog_exceptionFor(operation_ != nullptr ? operation_ : __func__, DDS_SUBMODULE_MASK_SQLFILTER,
+                        DDS_LOG_SQLFILTER_MESSAGE_s, line);
 }
 
 /* ---- Symbols ----------------------------------------------------------------------------------- */
@@ -350,54 +351,65 @@ bool Compiler::parameterSymbol(int index, std::size_t position, Symbol &out)
     return true;
 }
 
-/* Parameters: each a single literal; the last literal of a text wins. */
-bool Compiler::parseParameters(const struct DDS_StringSeq *parameters)
+/* Parameters: the texts joined by ":", each a single literal; a second literal before the next ":"
+ * replaces the first. The failure names the parameter at which parsing stopped. */
+bool Compiler::parseParameterString(const char *value, int32_t *count)
 {
-    DDS_Long count = parameters == nullptr ? 0 : static_cast<DDS_Long>(DDS_StringSeq_get_length(const_cast<struct DDS_StringSeq *>(parameters)));
-    parameters_.assign(static_cast<std::size_t>(std::max(count, 0)), Symbol());
-    for (DDS_Long i = 0; i < count; ++i) {
-        const char *value = DDS_StringSeq_get(const_cast<struct DDS_StringSeq *>(parameters), i);
-        std::string text = value == nullptr ? std::string() : std::string(value);
-        Scanner scanner(text);
-        Symbol symbol;
-        for (;;) {
-            Lexeme lex = scanner.next();
-            if (lex.token == Token::End) break;
-            Symbol s;
-            s.parameter = true;
-            switch (lex.token) {
-            case Token::Integer: s.kind = DDS_TK_LONG; s.value = static_cast<uint32_t>(lex.i32); break;
-            case Token::LongInteger: s.kind = DDS_TK_LONGLONG; s.value = static_cast<uint64_t>(lex.i64); break;
-            case Token::Float: s.kind = DDS_TK_DOUBLE; std::memcpy(&s.value, &lex.f64, 8); break;
-            case Token::True: s.kind = DDS_TK_BOOLEAN; s.value = 1; break;
-            case Token::False: s.kind = DDS_TK_BOOLEAN; s.value = 0; break;
-            case Token::Null: s.kind = DDS_TK_NULL; break;
-            case Token::StringStart: {
-                Lexeme end = scanner.next();
-                if (end.token != Token::StringEnd) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_PARAMETER_STRING_ERROR_s, text.c_str());
-                    fail(-13, 0, "parameter %d is not a single literal", static_cast<int>(i));
-                    return false;
-                }
-                s.kind = DDS_TK_STRING;
-                s.mode = kModeConstant;
-                s.text = text.substr(lex.position, end.position - lex.position);
-                s.value = addConstant(s.text.data(), s.text.size(), true);
-                break;
-            }
-            default:
-                DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_PARAMETER_STRING_ERROR_s, text.c_str());
-                fail(-13, lex.position, "parameter %d is not a single literal", static_cast<int>(i));
-                return false;
-            }
-            s.valid = true;
-            symbol = s;
+    if (count != nullptr) *count = 0;
+    if (error_ != 0) return false;
+    parameters_.clear();
+    highestParameter_ = -1;
+    if (value == nullptr || value[0] == '\0') return true;
+    const std::string text(value);
+    Scanner scanner(text);
+    std::size_t index = 0;
+    std::size_t start = 0;              /* where the current parameter's text begins */
+    parameters_.assign(1, Symbol());
+    auto refuse = [&](std::size_t position) {
+        std::size_t end = text.find(':', std::max(position, start));
+        const std::string parameter = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        DDSLog_exceptionFor(operation_ != nullptr ? operation_ : __func__, DDS_SUBMODULE_MASK_SQLFILTER,
+                            DDS_LOG_SQLFILTER_PARAMETER_STRING_ERROR_s, parameter.c_str());
+        fail(-13, position, "parameter %d is not a single literal", static_cast<int>(index));
+        if (count != nullptr) *count = static_cast<int32_t>(index);
+        return false;
+    };
+    /* Every token takes at least one character, and the end token ends the loop. */
+    for (std::size_t steps = 0; steps <= text.size() + 1; ++steps) {
+        const Lexeme lex = scanner.next();
+        if (lex.token == Token::End) break;
+        if (lex.token == Token::Colon) {
+            ++index;
+            start = lex.position + 1;
+            parameters_.emplace_back();
+            continue;
         }
-        if (symbol.valid) {
-            parameters_[static_cast<std::size_t>(i)] = symbol;
+        Symbol s;
+        s.parameter = true;
+        switch (lex.token) {
+        case Token::Integer: s.kind = DDS_TK_LONG; s.value = static_cast<uint32_t>(lex.i32); break;
+        case Token::LongInteger: s.kind = DDS_TK_LONGLONG; s.value = static_cast<uint64_t>(lex.i64); break;
+        case Token::Float: s.kind = DDS_TK_DOUBLE; std::memcpy(&s.value, &lex.f64, 8); break;
+        case Token::True: s.kind = DDS_TK_BOOLEAN; s.value = 1; break;
+        case Token::False: s.kind = DDS_TK_BOOLEAN; s.value = 0; break;
+        case Token::Null: s.kind = DDS_TK_NULL; break;
+        case Token::StringStart: {
+            const Lexeme end = scanner.next();
+            if (end.token != Token::StringEnd) return refuse(lex.position);
+            s.kind = DDS_TK_STRING;
+            s.mode = kModeConstant;
+            s.text = text.substr(lex.position, end.position - lex.position);
+            s.value = addConstant(s.text.data(), s.text.size(), true);
+            break;
         }
-        highestParameter_ = static_cast<int>(i);
+        default:
+            return refuse(lex.position);
+        }
+        s.valid = true;
+        parameters_.back() = s;
     }
+    highestParameter_ = static_cast<int>(index);
+    if (count != nullptr) *count = static_cast<int32_t>(index);
     return true;
 }
 
@@ -979,7 +991,8 @@ bool Compiler::generate()
     for (const Fixup &fix : fixups) {
         std::size_t target = labels[static_cast<std::size_t>(fix.label)];
         if (target == SIZE_MAX || target <= fix.slot || target - fix.slot > 0x1FFFFFF) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_ILLEGAL_OPERATION);
+            DDSLog_exceptionFor(operation_ != nullptr ? operation_ : __func__, DDS_SUBMODULE_MASK_SQLFILTER,
+                                DDS_LOG_ILLEGAL_OPERATION);
             fail(-14, 0, "Invalid expression");
             return false;
         }
@@ -1341,8 +1354,8 @@ private:
 
 /* ---- Compilation ------------------------------------------------------------------------------- */
 
-Compiler::Compiler(const DDS_SqlFilterGeneratorQos &qos, const DDS_TypeCode *type, const std::string &text)
-    : qos_(qos), type_(type), text_(text), program_(new (std::nothrow) DDS_SqlFilterProgram())
+Compiler::Compiler(const DDS_SqlFilterGeneratorQos &qos, const DDS_TypeCode *type)
+    : qos_(qos), type_(type), program_(new (std::nothrow) DDS_SqlFilterProgram())
 {
     /* A long double member of a record is a DDS_LongDouble (two 64-bit words), not the compiler's
      * long double: its slot aligns as that record does. */
@@ -1350,31 +1363,82 @@ Compiler::Compiler(const DDS_SqlFilterGeneratorQos &qos, const DDS_TypeCode *typ
     for (int i = 0; i < 8; ++i) {
         alignment_[i] = qos.alignment[i] == 0 ? kDefaults[i] : qos.alignment[i];
     }
+    if (program_ != nullptr) {
+        program_->character_encoding_kind = qos_.character_encoding_kind;
+        program_->unicode_normalization_kind = qos_.unicode_normalization_kind;
+        program_->escaped_characters_supported = qos_.escaped_characters_supported ? 1 : 0;
+    }
 }
 
 Compiler::~Compiler() = default;
 
-DDS_SqlFilterProgram *Compiler::compile(const struct DDS_StringSeq *parameters)
+bool Compiler::parse(const char *expression)
 {
+    if (error_ != 0) return false;
     if (program_ == nullptr) {
         fail(-6, 0, "Program exhausted");
-        return nullptr;
+        return false;
     }
-    program_->character_encoding_kind = qos_.character_encoding_kind;
-    program_->unicode_normalization_kind = qos_.unicode_normalization_kind;
-    program_->escaped_characters_supported = qos_.escaped_characters_supported ? 1 : 0;
-    if (!parseParameters(parameters)) {
-        return nullptr;
+    if (expression == nullptr) {
+        fail(-14, 0, "Invalid expression");
+        return false;
     }
+    text_ = expression;
+    resolved_[0].clear();
+    resolved_[1].clear();
     Parser parser(*this, text_);
     if (!parser.parse()) {
         if (error_ == 0) fail(-1, 0, "Syntax error");
+        return false;
+    }
+    return true;
+}
+
+DDS_SqlFilterProgram *Compiler::generateCode()
+{
+    if (error_ != 0) return nullptr;
+    if (program_ == nullptr) {
+        fail(-14, 0, "Invalid expression");
         return nullptr;
     }
     if (!generate()) {
         return nullptr;
     }
     return program_.release();
+}
+
+std::string Compiler::treeText(int node) const
+{
+    std::string out;
+    if (node < 0) node = root_;
+    if (node < 0 || static_cast<std::size_t>(node) >= nodes_.size()) return out;
+    /* Without recursion: a long chain of AND or OR is as deep as it is long. Items are a node to
+     * print or a text to append. */
+    struct Item { int node; const char *text; };
+    std::vector<Item> stack{{node, nullptr}};
+    while (!stack.empty()) {
+        const Item item = stack.back();
+        stack.pop_back();
+        if (item.text != nullptr) {
+            out += item.text;
+            continue;
+        }
+        const Node &n = nodes_[static_cast<std::size_t>(item.node)];
+        if (n.kind == 2) {
+            out += " P ";
+        } else if (n.kind == 0) {
+            out += "(";
+            stack.push_back({-1, ")"});
+            stack.push_back({n.right_child, nullptr});
+            stack.push_back({-1, " and "});
+            stack.push_back({n.left_child, nullptr});
+        } else {
+            stack.push_back({n.right_child, nullptr});
+            stack.push_back({-1, " or "});
+            stack.push_back({n.left_child, nullptr});
+        }
+    }
+    return out;
 }
 
 }  // namespace redevadi::sqlfilter
@@ -1454,6 +1518,140 @@ DDS_SqlFilterSymbol *DDS_SqlFilter_enum_lookup(const char *name_start, const cha
 void DDS_SqlFilter_symbol_free(DDS_SqlFilterSymbol *symbol)
 {
     delete symbol;
+}
+
+/* ---- Compiler steps ----------------------------------------------------------------------------- */
+
+namespace {
+
+bool generatorLimitsValid(const DDS_SqlFilterGeneratorQos &q)
+{
+    return q.initial_node_count > 7 && q.node_count_increment > 0 && q.initial_label_count > 1 &&
+           q.label_count_increment > 0 && q.initial_parameter_count >= 0 && q.parameter_count_increment > 0 &&
+           q.initial_program_size >= 0 && q.program_size_increment > 7;
+}
+
+void setCode(DDS_Long *error_code, DDS_Long code)
+{
+    if (error_code != nullptr) *error_code = code;
+}
+
+}  // namespace
+
+struct DDS_SqlFilterGenerator *DDS_SqlFilterGenerator_create_compiler(void *filter_data, const DDS_TypeCode *type_code,
+                                                                      DDS_Long *error_code)
+{
+    setCode(error_code, 0);
+    if (filter_data == nullptr) {
+        setCode(error_code, -11);
+        return nullptr;
+    }
+    const auto &qos = *static_cast<const DDS_SqlFilterGeneratorQos *>(filter_data);
+    if (qos.symbol_lookup == nullptr || qos.enum_lookup == nullptr) {
+        setCode(error_code, -9);
+        return nullptr;
+    }
+    if (qos.symbol_free == nullptr) {
+        setCode(error_code, -10);
+        return nullptr;
+    }
+    if (!generatorLimitsValid(qos)) {
+        setCode(error_code, -11);
+        return nullptr;
+    }
+    /* The type whose samples the program reads: a structure, value, union or sparse type, possibly
+     * behind aliases. */
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TCKind kind = type_code != nullptr ? DDS_TypeCode_kind(type_code, &ex) : DDS_TK_NULL;
+    for (int i = 0; i < 64 && ex == DDS_EXCEPTION_NONE && kind == DDS_TK_ALIAS; ++i) {
+        type_code = DDS_TypeCode_content_type(type_code, &ex);
+        kind = DDS_TypeCode_kind(type_code, &ex);
+    }
+    if (type_code == nullptr || ex != DDS_EXCEPTION_NONE ||
+        (kind != DDS_TK_STRUCT && kind != DDS_TK_VALUE && kind != DDS_TK_UNION && kind != DDS_TK_SPARSE)) {
+        setCode(error_code, -18);
+        return nullptr;
+    }
+    auto *compiler = new (std::nothrow) DDS_SqlFilterGenerator(qos, type_code);
+    if (compiler == nullptr || !compiler->compiler.ready()) {
+        delete compiler;
+        setCode(error_code, -6);
+        return nullptr;
+    }
+    return compiler;
+}
+
+void DDS_SqlFilterGenerator_delete_compiler(struct DDS_SqlFilterGenerator *compiler, DDS_Long *error_code)
+{
+    setCode(error_code, compiler == nullptr ? -12 : 0);
+    delete compiler;
+}
+
+DDS_Long DDS_SqlFilterGenerator_get_error_code(const struct DDS_SqlFilterGenerator *compiler)
+{
+    return compiler == nullptr ? -12 : compiler->compiler.error();
+}
+
+DDS_Boolean DDS_SqlFilterGenerator_parse_parameter_string(struct DDS_SqlFilterGenerator *compiler, DDS_Long *count,
+                                                         const char *text)
+{
+    if (compiler == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "compiler");
+        return DDS_BOOLEAN_FALSE;
+    }
+    const redevadi::sqlfilter::OperationScope scope(compiler->compiler, __func__);
+    try {
+        int32_t reached = 0;
+        const bool ok = compiler->compiler.parseParameterString(text, &reached);
+        if (count != nullptr) *count = reached;
+        return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    } catch (const std::bad_alloc &) {
+        compiler->compiler.fail(-3, 0, "Param exhausted");
+        return DDS_BOOLEAN_FALSE;
+    }
+}
+
+int DDS_SqlFilterparse(struct DDS_SqlFilterGenerator *compiler, DDS_SqlFilterScanner scanner)
+{
+    const std::string *text = redevadi::sqlfilter::scannedText(scanner);
+    if (compiler == nullptr || text == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s,
+                         compiler == nullptr ? "compiler" : "scanner");
+        return 1;
+    }
+    const redevadi::sqlfilter::OperationScope scope(compiler->compiler, __func__);
+    try {
+        return compiler->compiler.parse(text->c_str()) ? 0 : 1;
+    } catch (const std::bad_alloc &) {
+        compiler->compiler.fail(-5, 0, "Parse exhausted");
+        return 2;
+    }
+}
+
+struct DDS_SqlFilterProgram *DDS_SqlFilterGenerator_generate_code(struct DDS_SqlFilterGenerator *compiler)
+{
+    if (compiler == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "compiler");
+        return nullptr;
+    }
+    const redevadi::sqlfilter::OperationScope scope(compiler->compiler, __func__);
+    try {
+        return compiler->compiler.generateCode();
+    } catch (const std::bad_alloc &) {
+        compiler->compiler.fail(-6, 0, "Program exhausted");
+        return nullptr;
+    }
+}
+
+void DDS_SqlFilterGenerator_print_tree(const struct DDS_SqlFilterGenerator *compiler, DDS_Long node)
+{
+    if (compiler == nullptr) return;
+    try {
+        const std::string text = compiler->compiler.treeText(node);
+        std::fputs(text.c_str(), stdout);
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_MESSAGE_s, "out of memory printing the tree");
+    }
 }
 
 }  // extern "C"

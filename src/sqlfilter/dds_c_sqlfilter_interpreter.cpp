@@ -29,9 +29,36 @@ constexpr int kMaxDepth = 64;
 constexpr uint32_t kReferenceSize = 8;
 constexpr uint32_t kSequenceSize = 56;
 
+/* The public operation the builders' lines name: the outermost one running on this thread (the
+ * builders below recurse). */
+thread_local const char *tOperation = nullptr;
+
+class OperationScope {
+public:
+    explicit OperationScope(const char *name) : outer_(tOperation == nullptr)
+    {
+        if (outer_) tOperation = name;
+    }
+    ~OperationScope()
+    {
+        if (outer_) tOperation = nullptr;
+    }
+    OperationScope(const OperationScope &) = delete;
+    OperationScope &operator=(const OperationScope &) = delete;
+
+private:
+    bool outer_;
+};
+
+const char *operation(const char *fallback)
+{
+    return tOperation != nullptr ? tOperation : fallback;
+}
+
 void internalError(const char *what)
 {
-    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_TYPESUPPORT_ERROR_I_s, what);
+    DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_TYPESUPPORT_ERROR_I_s,
+                        what);
 }
 
 DDS_SqlTypeSupportBufferManager *arenaOf(void *context)
@@ -416,7 +443,8 @@ bool AccessBuilder::node(const DDS_SqlTypeSupport_DynamicType *n, uint64_t start
         }
         VOXXCdrSampleAccessInfo *sai = ok ? configureRecord(tc, static_cast<uint32_t>(n->member_count) + (isUnion ? 1 : 0)) : nullptr;
         if (sai == nullptr) {
-            if (ok) DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "memberOffsets array");
+            if (ok) DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s,
+                                        "memberOffsets array");
             ok = false;
             break;
         }
@@ -455,7 +483,8 @@ bool AccessBuilder::node(const DDS_SqlTypeSupport_DynamicType *n, uint64_t start
         ok = !builtin && node(n->contained_type, 0, contentEnd, depth + 1) && DDS_TypeCode_get_size(n, &size) == 0;
         VOXXCdrSampleAccessInfo *sai = ok ? configureRecord(tc, 0) : nullptr;
         if (sai == nullptr) {
-            if (ok) DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "typeOffset structure");
+            if (ok) DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s,
+                                        "typeOffset structure");
             ok = false;
             break;
         }
@@ -488,7 +517,8 @@ bool AccessBuilder::node(const DDS_SqlTypeSupport_DynamicType *n, uint64_t start
         if (!builtin) {
             VOXXCdrSampleAccessInfo *sai = configureRecord(tc, 0);
             if (sai == nullptr) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "typeOffset structure");
+                DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s,
+                                    "typeOffset structure");
                 ok = false;
                 break;
             }
@@ -572,13 +602,15 @@ struct PluginAttacher {
         }
         for (DDS_Long i = 0; ok && i < n->member_count; ++i) {
             ok = attach(n->members[i]->type, memberPlugin(n, p, i), programs, depth + 1);
-            if (!ok) DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "memberTc sample access info's typePlugins");
+            if (!ok) DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s,
+                                         "memberTc sample access info's typePlugins");
         }
         const bool wantsPlugin = (kind == DDS_TK_STRUCT || kind == DDS_TK_UNION || kind == DDS_TK_VALUE) ||
                                  kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY || kind == DDS_TK_ALIAS;
         if (ok && wantsPlugin && !DDS_TypeCodeFactory_is_builtin_typecodeI(tc) && tc->_typePlugin == nullptr) {
             ok = DDS_SqlTypeInterpreter_initializeTypePlugin(p, tc, programs) != 0;
-            if (!ok) DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "tc sample access info's typePlugin");
+            if (!ok) DDSLog_exceptionFor(operation(__func__), DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s,
+                                         "tc sample access info's typePlugin");
         }
         path.pop_back();
         return ok;
@@ -629,6 +661,7 @@ DDS_TypeCode *DDS_SqlTypeInterpreter_getBuiltinTc(DDS_TypeCode *type_code)
 DDS_Boolean DDS_SqlTypeInterpreter_generateSampleAccessInfos(const DDS_SqlTypeSupport_DynamicType *node,
                                                              DDS_UnsignedLong *size_out, DDS_UnsignedLong start)
 {
+    const OperationScope scope(__func__);
     if (node == nullptr || size_out == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, node == nullptr ? "node" : "size_out");
         return DDS_BOOLEAN_FALSE;
@@ -679,6 +712,7 @@ DDS_Boolean DDS_SqlTypeInterpreter_initializeTypePlugin(DDS_SqlTypeSupportDynami
 DDS_Boolean DDS_SqlTypeInterpreter_generateTypePlugins(const DDS_SqlTypeSupport_DynamicType *node,
                                                        DDS_SqlTypeSupportDynamicTypePlugin *plugin, void *parent_programs)
 {
+    const OperationScope scope(__func__);
     if (node == nullptr || plugin == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, node == nullptr ? "node" : "plugin");
         return DDS_BOOLEAN_FALSE;

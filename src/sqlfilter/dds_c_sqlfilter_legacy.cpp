@@ -90,7 +90,7 @@ namespace redevadi::sqlfilter {
  * interpreter keeps a string in the member's own slot). */
 namespace {
 
-bool refusesNothing(const DDS_SqlTypeSupport_DynamicType *node, bool &sharedText)
+bool refusesNothing(const char *function, const DDS_SqlTypeSupport_DynamicType *node, bool &sharedText)
 {
     sharedText = false;
     std::vector<const DDS_SqlTypeSupport_DynamicType *> pending{node};
@@ -106,7 +106,8 @@ bool refusesNothing(const DDS_SqlTypeSupport_DynamicType *node, bool &sharedText
             sharedText = true;  // a text the interpreter keeps on its own heap
         }
         if (kind == DDS_TK_ALIAS && n->is_pointer) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "filter sample image: pointer alias");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s,
+                                "filter sample image: pointer alias");
             return false;
         }
         for (DDS_Long i = 0; i < n->member_count; ++i) {
@@ -118,8 +119,8 @@ bool refusesNothing(const DDS_SqlTypeSupport_DynamicType *node, bool &sharedText
             const DDS_TCKind mk = t != nullptr ? DDS_TypeCode_kind(t, &ex) : DDS_TK_NULL;
             if (DDS_TypeCode_is_member_pointer(n->type_code, static_cast<DDS_UnsignedLong>(i), &ex) &&
                 (mk == DDS_TK_STRING || mk == DDS_TK_WSTRING)) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s,
-                                 "filter sample image: string member held through a pointer");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s,
+                                    "filter sample image: string member held through a pointer");
                 return false;
             }
             pending.push_back(m->type);
@@ -244,7 +245,7 @@ bool SampleImage::prepareHandlers(const Compiler &layout, const DDS_TypeCode *ty
     const DDS_SqlTypeSupport_DynamicType *dataNode = tree->member_count > 0 ? tree->members[0]->type : nullptr;
     DDS_UnsignedLong dataSize = 0;
     bool sharedText = false;
-    bool ok = dataNode != nullptr && refusesNothing(dataNode, sharedText) &&
+    bool ok = dataNode != nullptr && refusesNothing(operationOf(layout), dataNode, sharedText) &&
               DDS_SqlTypeInterpreter_generateSampleAccessInfos(dataNode, &dataSize, 0);
     if (ok) {
         copy_ = const_cast<DDS_TypeCode *>(dataNode->type_code);
@@ -257,8 +258,8 @@ bool SampleImage::prepareHandlers(const Compiler &layout, const DDS_TypeCode *ty
         }
     }
     if (!ok) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_TYPESUPPORT_ERROR_I_s,
-                         "failed to configure interpreter");
+        DDSLog_exceptionFor(operationOf(layout), DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_SQLFILTER_TYPESUPPORT_ERROR_I_s,
+                            "failed to configure interpreter");
     }
     DDS_SqlTypeSupport_delete_dynamic_type(tree);
     const DDS_SqlTypeSupportDynamicTypePlugin *data = DDS_SqlTypeSupport_get_data_plugin(&support_);

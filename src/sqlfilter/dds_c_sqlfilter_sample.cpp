@@ -23,9 +23,10 @@ namespace redevadi::sqlfilter {
 
 namespace {
 
-void logUnsupported(const char *what)
+/* A type the image cannot hold, logged under `function`, the compilation called. */
+void logUnsupported(const char *function, const char *what)
 {
-    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, what);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, what);
 }
 
 }  // namespace
@@ -40,16 +41,16 @@ std::unique_ptr<SampleImage> SampleImage::create(const Compiler &layout, const D
 {
     std::unique_ptr<SampleImage> image(new (std::nothrow) SampleImage());
     if (image == nullptr || type == nullptr) {
-        logUnsupported("filter sample image");
+        logUnsupported(operationOf(layout), "filter sample image");
         return nullptr;
     }
     if (VOXCdrTypeCode_hasCdrRepresentation(type) != 0) {
-        logUnsupported("filter sample image: type nesting");
+        logUnsupported(operationOf(layout), "filter sample image: type nesting");
         return nullptr;
     }
     const Layout whole = layout.layoutOf(type, 0);
     if (!whole.ok) {
-        logUnsupported("filter sample image: type size");
+        logUnsupported(operationOf(layout), "filter sample image: type size");
         return nullptr;
     }
     image->size_ = whole.size;
@@ -58,13 +59,13 @@ std::unique_ptr<SampleImage> SampleImage::create(const Compiler &layout, const D
     try {
         image->storage_.assign((std::max<uint32_t>(whole.size, 1) + 7) / 8, 0);
     } catch (const std::bad_alloc &) {
-        logUnsupported("filter sample image: sample record");
+        logUnsupported(operationOf(layout), "filter sample image: sample record");
         return nullptr;
     }
     /* The filter-sample type support: plug-in tree and arena for the per-kind handlers, and the
      * interpreter's access information on its copy of the data type. */
     if (!image->prepareHandlers(layout, type, minBufferSize, trimToSize)) {
-        logUnsupported("filter sample image: per-kind handlers");
+        logUnsupported(operationOf(layout), "filter sample image: per-kind handlers");
         return nullptr;
     }
     VOXXCdrInterpreterProgramsGenProperty property;
@@ -72,7 +73,7 @@ std::unique_ptr<SampleImage> SampleImage::create(const Compiler &layout, const D
     if (!VOXXCdrInterpreterPrograms_initialize(&image->programs_, image->copy_, &property,
                                                VOX_XCDR_PROGRAM_DESERIALIZE | VOX_XCDR_PROGRAM_FINALIZE)) {
         VOXXCdrInterpreterPrograms_finalize(&image->programs_);
-        logUnsupported("filter sample image: interpreter programs");
+        logUnsupported(operationOf(layout), "filter sample image: interpreter programs");
         return nullptr;
     }
     image->programsReady_ = true;

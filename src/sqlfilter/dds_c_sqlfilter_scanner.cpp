@@ -478,6 +478,15 @@ struct DDS_SqlFilterScanInstance {
     std::vector<DDS_SqlFilterScanBuffer *> buffers;
 };
 
+namespace redevadi::sqlfilter {
+
+const std::string *scannedText(DDS_SqlFilterScanner scanner)
+{
+    return scanner == nullptr || scanner->current == nullptr ? nullptr : &scanner->current->text;
+}
+
+}  // namespace redevadi::sqlfilter
+
 extern "C" {
 
 int DDS_SqlFilterlex_init(DDS_SqlFilterScanner *scanner)

@@ -99,28 +99,31 @@ void removeReader(DDS_SqlFilterWriterFilterData &w, const Key &key)
     ++w.epoch;  /* cached answers may list the reader */
 }
 
-void logFailure(const char *what)
+/* A failure logged under `function`, the operation called. */
+void logFailure(const char *function, const char *what)
 {
-    DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_ANY_FAILURE_s, what);
+    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_ANY_FAILURE_s, what);
 }
 
-/* Lends `count` cookie pointers to the result sequence, growing the lent array as needed. */
-bool lendPassing(DDS_SqlFilterWriterFilterData &w, const std::vector<ReaderEntry *> &passing)
+/* Lends `count` cookie pointers to the result sequence, growing the lent array as needed; failures
+ * are logged under `function`, the evaluation called. */
+bool lendPassing(const char *function, DDS_SqlFilterWriterFilterData &w, const std::vector<ReaderEntry *> &passing)
 {
     const auto count = static_cast<DDS_Long>(passing.size());
     if (DDS_CookieSeq_get_maximum(&w.passing) < count) {
         if (DDS_CookieSeq_get_maximum(&w.passing) > 0 && !DDS_CookieSeq_unloan(&w.passing)) {
-            logFailure("unloan");
+            logFailure(function, "unloan");
             return false;
         }
         try {
             w.lent.assign(passing.size(), nullptr);
         } catch (const std::bad_alloc &) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s, "allocate passed readers array");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SQLFILTER, VOX_LOG_CREATION_FAILURE_s,
+                                "allocate passed readers array");
             return false;
         }
         if (!DDS_CookieSeq_loan_discontiguous(&w.passing, w.lent.data(), 0, count)) {
-            logFailure("loan");
+            logFailure(function, "loan");
             return false;
         }
     }
@@ -309,7 +312,7 @@ struct DDS_CookieSeq *DDS_SqlFilter_writerEvaluate(
                         passing.push_back(pair.second.get());
                     }
                 }
-                return lendPassing(*w, passing) ? &w->passing : nullptr;
+                return lendPassing(__func__, *w, passing) ? &w->passing : nullptr;
             }
             w->recent.push_front(key);
             entry = &w->cache[key];
@@ -329,14 +332,14 @@ struct DDS_CookieSeq *DDS_SqlFilter_writerEvaluate(
                 entry->readers.push_back(&reader);
             } catch (const std::bad_alloc &) {
                 clearEntry(*entry);
-                logFailure("cache entry");
+                logFailure(__func__, "cache entry");
                 return nullptr;
             }
         }
         entry->epoch = w->epoch;
     }
     if (entry->readers.empty()) return &w->passing;
-    return lendPassing(*w, entry->readers) ? &w->passing : nullptr;
+    return lendPassing(__func__, *w, entry->readers) ? &w->passing : nullptr;
 }
 
 struct DDS_CookieSeq *DDS_SqlFilter_writerEvaluateOnSerialized(

@@ -62,15 +62,31 @@ struct MemberHit {
     std::vector<PathStep> steps;
 };
 
+/* One compilation, in steps: construction over the settings and the type, the parameter string,
+ * the expression, then the program. A step that fails sets error() and every later step fails. */
 class Compiler {
 public:
-    Compiler(const DDS_SqlFilterGeneratorQos &qos, const DDS_TypeCode *type, const std::string &text);
+    Compiler(const DDS_SqlFilterGeneratorQos &qos, const DDS_TypeCode *type);
     ~Compiler();
     Compiler(const Compiler &) = delete;
     Compiler &operator=(const Compiler &) = delete;
 
-    /* The program, or NULL with error() set. */
-    DDS_SqlFilterProgram *compile(const struct DDS_StringSeq *parameters);
+    /* Whether construction got its program space. */
+    bool ready() const { return program_ != nullptr; }
+    /* The parameters joined by ":", each a single literal (NULL or "": none). *count receives the
+     * index reached (the number of ":" seen). FALSE with error -13 for anything else. */
+    bool parseParameterString(const char *text, int32_t *count);
+    /* Parses the expression into the parse tree; FALSE with error() set (-1 for a syntax error). */
+    bool parse(const char *expression);
+    /* The program of the parse tree (return TRUE when nothing was parsed), handed to the caller;
+     * NULL with error() set. */
+    DDS_SqlFilterProgram *generateCode();
+    /* The tree below `node` (-1: the root), as " P " for each comparison, "(a and b)" and "a or b". */
+    std::string treeText(int node) const;
+
+    /* The public operation the compiler's log lines name (NULL: none set yet). */
+    const char *operation() const { return operation_; }
+    void setOperation(const char *name) { operation_ = name; }
 
     int error() const { return error_; }
     int32_t errorPosition() const { return errorPosition_; }
@@ -110,7 +126,6 @@ private:
     Layout primitiveLayout(uint32_t kind) const;
     bool typeHasKey(const DDS_TypeCode *tc) const;
     bool lookupMember(const DDS_TypeCode *owner, const std::string &name, MemberHit &hit, int depth);
-    bool parseParameters(const struct DDS_StringSeq *parameters);
     uint32_t addConstant(const void *bytes, std::size_t length, bool terminate);
     static Operand operandOf(const Symbol &s);
     void emitOperand(const Operand &operand);
@@ -127,19 +142,50 @@ private:
     std::unordered_map<std::string, Symbol> resolved_[2];  /* fields by name; [1]: compared to NULL */
     std::vector<std::vector<std::string>> fieldPaths_;
     int root_ = -1;
+    const char *operation_ = nullptr;
     int error_ = 0;
     int32_t errorPosition_ = -1;
     char message_[160] = {0};
 };
 
+/* The operation a compilation's log lines name: the one the compiler runs for, else the compile entry. */
+inline const char *operationOf(const Compiler &compiler)
+{
+    return compiler.operation() != nullptr ? compiler.operation() : "DDS_SqlFilter_compile";
+}
+
+/* Names the operation called in the compiler's log lines while it runs, unless an outer operation
+ * (a compile entry running the steps) already named itself. */
+class OperationScope {
+public:
+    OperationScope(Compiler &compiler, const char *name) : compiler_(compiler), outer_(compiler.operation() != nullptr)
+    {
+        if (!outer_) compiler_.setOperation(name);
+    }
+    ~OperationScope()
+    {
+        if (!outer_) compiler_.setOperation(nullptr);
+    }
+    OperationScope(const OperationScope &) = delete;
+    OperationScope &operator=(const OperationScope &) = delete;
+
+private:
+    Compiler &compiler_;
+    bool outer_;
+};
+
 }  // namespace redevadi::sqlfilter
 
-/* The public names of a symbol and of what fields resolve against. */
+/* The public names of a symbol, of what fields resolve against and of a compiler. */
 struct DDS_SqlFilterSymbol {
     redevadi::sqlfilter::Symbol symbol;
 };
 struct DDS_SqlFilterDynamicType {
     redevadi::sqlfilter::Compiler *compiler;
+};
+struct DDS_SqlFilterGenerator {
+    DDS_SqlFilterGenerator(const DDS_SqlFilterGeneratorQos &qos, const DDS_TypeCode *type) : compiler(qos, type) {}
+    redevadi::sqlfilter::Compiler compiler;
 };
 
 #endif

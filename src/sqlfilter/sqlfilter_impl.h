@@ -104,6 +104,9 @@ struct UnionTable {
 
 class SampleImage;
 
+/* The text a scanner instance scans (its current buffer), or NULL. */
+const std::string *scannedText(DDS_SqlFilterScanner scanner);
+
 }  // namespace redevadi::sqlfilter
 
 /* The compiled filter: code (8-octet slots), constants, member paths and union tables, and the

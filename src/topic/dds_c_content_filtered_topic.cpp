@@ -124,16 +124,17 @@ DDS_ReturnCode_t replaceParameter(DDS_ContentFilteredTopic *self, DDS_StringSeq 
     return DDS_ContentFilteredTopic_set_expression_parameters(self, parameters);
 }
 
-/* The current parameters and the text at `index`. */
-DDS_ReturnCode_t readParameter(DDS_ContentFilteredTopic *self, DDS_StringSeq *parameters, DDS_Long index,
-                               std::string *text)
+/* The current parameters and the text at `index`; a bad index is logged under `function`, the
+ * operation called. */
+DDS_ReturnCode_t readParameter(const char *function, DDS_ContentFilteredTopic *self, DDS_StringSeq *parameters,
+                               DDS_Long index, std::string *text)
 {
     DDS_ReturnCode_t result = DDS_ContentFilteredTopic_get_expression_parameters(self, parameters);
     if (result != DDS_RETCODE_OK) {
         return result;
     }
     if (index < 0 || index >= DDS_StringSeq_get_length(parameters)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "index");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "index");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const char *value = DDS_StringSeq_get(parameters, index);
@@ -539,7 +540,7 @@ DDS_ReturnCode_t DDS_ContentFilteredTopic_append_to_expression_parameter(DDS_Con
     DDS_StringSeq parameters;
     DDS_StringSeq_initialize(&parameters);
     std::string old;
-    DDS_ReturnCode_t result = readParameter(self, &parameters, index, &old);
+    DDS_ReturnCode_t result = readParameter(__func__, self, &parameters, index, &old);
     if (result == DDS_RETCODE_OK) {
         std::string text;
         if (old.empty()) {
@@ -583,7 +584,7 @@ DDS_ReturnCode_t DDS_ContentFilteredTopic_remove_from_expression_parameter(DDS_C
     DDS_StringSeq parameters;
     DDS_StringSeq_initialize(&parameters);
     std::string old;
-    DDS_ReturnCode_t result = readParameter(self, &parameters, index, &old);
+    DDS_ReturnCode_t result = readParameter(__func__, self, &parameters, index, &old);
     if (result == DDS_RETCODE_OK) {
         std::size_t found = std::string::npos;
         for (std::size_t from = 0; !element.empty() && from <= old.size();) {

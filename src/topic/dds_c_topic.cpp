@@ -148,12 +148,14 @@ void storeListener(DDS_Topic *topic, const DDS_TopicListener *listener)
     }
 }
 
-/* One name of a topic description, asked of its core topic or content-filtered topic. */
-const char *nameOf(DDS_TopicDescription *self, const char *(*ofTopic)(const DAVETopic *, ZIZOWorker *),
+/* One name of a topic description, asked of its core topic or content-filtered topic; refusals are
+ * logged under `function`, the operation called. */
+const char *nameOf(const char *function, DDS_TopicDescription *self,
+                   const char *(*ofTopic)(const DAVETopic *, ZIZOWorker *),
                    const char *(*ofFilteredTopic)(const DAVEContentFilteredTopic *, ZIZOWorker *))
 {
     if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->_participant);
@@ -163,7 +165,7 @@ const char *nameOf(DDS_TopicDescription *self, const char *(*ofTopic)(const DAVE
     case DDS_TOPIC_DESCRIPTION_KIND_CONTENTFILTERED_TOPIC:
         return ofFilteredTopic(static_cast<DAVEContentFilteredTopic *>(self->_presentation_topic), worker);
     default:
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self->_kind");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self->_kind");
         return nullptr;
     }
 }
@@ -300,12 +302,12 @@ void DDS_TopicDescription_initializeI(DDS_TopicDescription *self, DDS_DomainPart
 
 const char *DDS_TopicDescription_get_type_name(DDS_TopicDescription *self)
 {
-    return nameOf(self, &DAVETopic_getTypeName, &DAVEContentFilteredTopic_getTypeName);
+    return nameOf(__func__, self, &DAVETopic_getTypeName, &DAVEContentFilteredTopic_getTypeName);
 }
 
 const char *DDS_TopicDescription_get_name(DDS_TopicDescription *self)
 {
-    return nameOf(self, &DAVETopic_getTopicName, &DAVEContentFilteredTopic_getTopicName);
+    return nameOf(__func__, self, &DAVETopic_getTopicName, &DAVEContentFilteredTopic_getTopicName);
 }
 
 const char *DDS_TopicDescription_get_endpoint_type_name(DDS_TopicDescription *self)

@@ -12,12 +12,13 @@ constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_TOPIC;
 /* The representations a topic may name: XCDR and XCDR2 (its type is not known here). */
 constexpr DDS_DataRepresentationMask kTopicRepresentations = 5;
 
-DDS_ReturnCode_t failed(DDS_ReturnCode_t result, bool set, const char *name)
+/* Logs, under `function` (the conversion called), that the policy `name` could not be set or got. */
+DDS_ReturnCode_t failed(const char *function, DDS_ReturnCode_t result, bool set, const char *name)
 {
     if (set) {
-        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, name);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_SET_FAILURE_s, name);
     } else {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, name);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, name);
     }
     return result;
 }
@@ -36,42 +37,42 @@ DDS_ReturnCode_t DDS_TopicQos_to_presentation_qos(const DDS_TopicQos *qos, DDS_B
     DDS_ReturnCode_t result = DDS_DurabilityQosPolicy_to_presentation_qos_policy(&qos->durability,
                                                                                 &property->durability);
     if (result != DDS_RETCODE_OK) {
-        return failed(result, true, "durability");
+        return failed(__func__, result, true, "durability");
     }
     result = DDS_DurabilityServiceQosPolicy_to_presentation_qos_policy(&qos->durability_service,
                                                                       &property->durabilityService);
     if (result != DDS_RETCODE_OK) {
-        return failed(result, true, "durability_service");
+        return failed(__func__, result, true, "durability_service");
     }
     DDS_Duration_to_ntp_time(&qos->deadline.period, &property->deadline);
     DDS_Duration_to_ntp_time(&qos->latency_budget.duration, &property->latencyBudget);
     if ((result = DDS_LivelinessQosPolicy_to_presentation_qos_policy(&qos->liveliness, &property->liveliness)) !=
         DDS_RETCODE_OK) {
-        return failed(result, true, "liveliness");
+        return failed(__func__, result, true, "liveliness");
     }
     if ((result = DDS_ReliabilityQosPolicy_to_presentation_qos_policy(&qos->reliability, &property->reliability)) !=
         DDS_RETCODE_OK) {
-        return failed(result, true, "reliability");
+        return failed(__func__, result, true, "reliability");
     }
     if ((result = DDS_DestinationOrderQosPolicy_to_presentation_qos_policy(&qos->destination_order,
                                                                           &property->destinationOrder)) !=
         DDS_RETCODE_OK) {
-        return failed(result, true, "destination_order");
+        return failed(__func__, result, true, "destination_order");
     }
     if ((result = DDS_HistoryQosPolicy_to_presentation_qos_policy(&qos->history, &property->history)) !=
         DDS_RETCODE_OK) {
-        return failed(result, true, "history");
+        return failed(__func__, result, true, "history");
     }
     if ((result = DDS_ResourceLimitsQosPolicy_to_presentation_qos_policy(&qos->resource_limits,
                                                                         &property->resourceLimits)) !=
         DDS_RETCODE_OK) {
-        return failed(result, true, "resource_limits");
+        return failed(__func__, result, true, "resource_limits");
     }
     property->transportPriority = qos->transport_priority.value;
     DDS_Duration_to_ntp_time(&qos->lifespan.duration, &property->lifespan);
     if ((result = DDS_OwnershipQosPolicy_to_presentation_qos_policy(&qos->ownership, &property->ownership)) !=
         DDS_RETCODE_OK) {
-        return failed(result, true, "ownership");
+        return failed(__func__, result, true, "ownership");
     }
     property->vendorSpecificEntity = vendor_specific ? 1 : 0;
     // The core copies the topic data at once: lending the QoS's own buffer is enough.
@@ -79,7 +80,7 @@ DDS_ReturnCode_t DDS_TopicQos_to_presentation_qos(const DDS_TopicQos *qos, DDS_B
                                                       &property->topicData);
     if ((result = DDS_DataRepresentationQosPolicy_to_presentation_qos(&qos->representation, &property->representation,
                                                                      kTopicRepresentations)) != DDS_RETCODE_OK) {
-        return failed(result, true, "representation");
+        return failed(__func__, result, true, "representation");
     }
     return DDS_RETCODE_OK;
 }
@@ -93,51 +94,51 @@ DDS_ReturnCode_t DDS_TopicQos_from_presentation_qos(DDS_TopicQos *qos, const DAV
     DDS_ReturnCode_t result = DDS_DurabilityQosPolicy_from_presentation_qos_policy(&qos->durability,
                                                                                   &property->durability);
     if (result != DDS_RETCODE_OK) {
-        return failed(result, false, "durability");
+        return failed(__func__, result, false, "durability");
     }
     if ((result = DDS_DurabilityServiceQosPolicy_from_presentation_qos_policy(&qos->durability_service,
                                                                              &property->durabilityService)) !=
         DDS_RETCODE_OK) {
-        return failed(result, false, "durability_service");
+        return failed(__func__, result, false, "durability_service");
     }
     DDS_Duration_from_ntp_time(&qos->deadline.period, &property->deadline);
     DDS_Duration_from_ntp_time(&qos->latency_budget.duration, &property->latencyBudget);
     if ((result = DDS_LivelinessQosPolicy_from_presentation_qos_policy(&qos->liveliness, &property->liveliness)) !=
         DDS_RETCODE_OK) {
-        return failed(result, false, "liveliness");
+        return failed(__func__, result, false, "liveliness");
     }
     if ((result = DDS_ReliabilityQosPolicy_from_presentation_qos_policy(&qos->reliability,
                                                                        &property->reliability)) != DDS_RETCODE_OK) {
-        return failed(result, false, "reliability");
+        return failed(__func__, result, false, "reliability");
     }
     if ((result = DDS_DestinationOrderQosPolicy_from_presentation_qos_policy(&qos->destination_order,
                                                                             &property->destinationOrder)) !=
         DDS_RETCODE_OK) {
-        return failed(result, false, "destination_order");
+        return failed(__func__, result, false, "destination_order");
     }
     if ((result = DDS_HistoryQosPolicy_from_presentation_qos_policy(&qos->history, &property->history)) !=
         DDS_RETCODE_OK) {
-        return failed(result, false, "history");
+        return failed(__func__, result, false, "history");
     }
     if ((result = DDS_ResourceLimitsQosPolicy_from_presentation_qos_policy(&qos->resource_limits,
                                                                           &property->resourceLimits)) !=
         DDS_RETCODE_OK) {
-        return failed(result, false, "resource_limits");
+        return failed(__func__, result, false, "resource_limits");
     }
     qos->transport_priority.value = property->transportPriority;
     DDS_Duration_from_ntp_time(&qos->lifespan.duration, &property->lifespan);
     if ((result = DDS_OwnershipQosPolicy_from_presentation_qos_policy(&qos->ownership, &property->ownership)) !=
         DDS_RETCODE_OK) {
-        return failed(result, false, "ownership");
+        return failed(__func__, result, false, "ownership");
     }
     qos->protocol.vendor_specific_entity = property->vendorSpecificEntity != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
     if (DDS_TopicDataQosPolicy_from_presentation_qos_policy(&qos->topic_data, &property->topicData) != 0) {
-        return failed(DDS_RETCODE_ERROR, false, "topic_qos");
+        return failed(__func__, DDS_RETCODE_ERROR, false, "topic_qos");
     }
     if ((result = DDS_DataRepresentationQosPolicy_from_presentation_qos(&qos->representation,
                                                                        &property->representation)) !=
         DDS_RETCODE_OK) {
-        return failed(result, false, "data representation");
+        return failed(__func__, result, false, "data representation");
     }
     return DDS_RETCODE_OK;
 }

@@ -100,6 +100,15 @@ TEST_F(DataWriterTest, BadInputOfTheWriteFamily)
                 << capture.joined();
     }
     EXPECT_EQ(DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, sample.value, &nil), DDS_RETCODE_OK);
+    {
+        // The matched-subscription queries refuse under their own names.
+        testsupport::LogCapture capture;
+        DDS_Boolean active = DDS_BOOLEAN_FALSE;
+        EXPECT_EQ(DDS_DataWriter_get_matched_subscription_data(writer, nullptr, &nil), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_DataWriter_is_matched_subscription_active(writer, &active, nullptr), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(capture.count("DDS_DataWriter_get_matched_subscription_data:"), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("DDS_DataWriter_is_matched_subscription_active:"), 1u) << capture.joined();
+    }
 }
 
 // A writer made in a disabled publisher stays disabled and refuses to write until enabled.

@@ -190,6 +190,12 @@ TEST(SqlImageRefusalTest, UnsupportedMembersFailTheCompilation)
     }
     EXPECT_TRUE(log.contains("held through a pointer"));
     EXPECT_TRUE(log.contains("pointer alias"));
+    // The refusals name the compile entry called.
+    for (const testsupport::LogLine &line : log.lines()) {
+        if (line.text.find("filter sample image") != std::string::npos) {
+            EXPECT_EQ(0u, line.text.find("DDS_SqlFilter_compileWithError:")) << line.text;
+        }
+    }
     sqltest::deleteTypes(factory, owned);
 }
 

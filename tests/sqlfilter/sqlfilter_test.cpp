@@ -90,6 +90,12 @@ TEST_F(SqlFilterTest, ParametersReplaceTheirReferences)
     EXPECT_EQ(-13, error.code);
     EXPECT_EQ(nullptr, compile("id = %0", {"(1)"}, &error));
     EXPECT_EQ(-13, error.code);
+    // The parameters are parsed joined by ":": one with a ":" of its own outside quotes is refused
+    // (it would shift the parameters after it), one inside a string is text.
+    EXPECT_EQ(nullptr, compile("id = %1", {"1:2", "7"}, &error));
+    EXPECT_EQ(-13, error.code);
+    EXPECT_TRUE(log.contains("SQL compiler failed to parse parameter string '1:2'"));
+    EXPECT_EQ(1, eval("id = %1 AND name <> %0", s, {"'a:b'", "7"}));
 }
 
 TEST_F(SqlFilterTest, MetaFieldsReadTheSampleInformation)
@@ -313,11 +319,142 @@ TEST_F(SqlFilterTest, CompilationResolvesThroughTheSettingsResolvers)
     EXPECT_EQ(nullptr, DDS_SqlFilter_symbol_lookup("x", nullptr, nullptr, DDS_BOOLEAN_FALSE));
     EXPECT_EQ(nullptr, DDS_SqlFilter_enum_lookup("x", nullptr, nullptr));
     DDS_SqlFilter_symbol_free(nullptr);
-    // The entry point with an optimization level compiles as the plain one.
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compileWithOptimizationLevel(nullptr, &program, "id = 7", nullptr, type_,
-                                                                         nullptr, nullptr, 0));
+    // The entry point with an optimization level compiles as the plain one at the three levels
+    // the type has copies for, and fails at any other, logged under its own name.
+    for (DDS_Long level : {0, 1, 2}) {
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compileWithOptimizationLevel(nullptr, &program, "id = 7", nullptr,
+                                                                             type_, nullptr, nullptr, level));
+        EXPECT_TRUE(DDS_SqlFilter_evaluate(nullptr, program, &s, nullptr));
+        DDS_SqlFilter_finalize(nullptr, program);
+    }
+    for (DDS_Long level : {-1, 3}) {
+        log.clear();
+        program = reinterpret_cast<void *>(1);
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_SqlFilter_compileWithOptimizationLevel(nullptr, &program, "id = 7", nullptr,
+                                                                                type_, nullptr, nullptr, level));
+        EXPECT_EQ(nullptr, program);
+        EXPECT_TRUE(log.contains("DDS_SqlFilter_compileWithOptimizationLevel:SQL compiler failed with error-code: -18"));
+        EXPECT_EQ(nullptr, DDS_SqlFilter_createFilterSampleTypecode(type_, "id = 7", level));
+    }
+}
+
+// A LIKE of an enumeration with a parameter compiles, and every evaluation fails, logged under the
+// evaluation called.
+TEST_F(SqlFilterTest, EnumerationLikeFailsEveryEvaluation)
+{
+    Sample s;
+    fill(s);
+    void *program = compile("color LIKE %0", {"'GREEN'"});
+    ASSERT_NE(nullptr, program);
+    testsupport::LogCapture log;
+    EXPECT_FALSE(DDS_SqlFilter_evaluate(nullptr, program, &s, nullptr));
+    EXPECT_TRUE(log.contains("DDS_SqlFilter_evaluate:")) << log.joined();
+    EXPECT_TRUE(log.contains("special compare on non-string operand")) << log.joined();
+    DDS_SqlFilter_finalize(nullptr, program);
+}
+
+// The compiler's steps one at a time, as DDS_SqlFilter_compile runs them: refusals of the
+// settings, the parameter string, the parse, the printed tree and the program; a failed step
+// fails the later ones; lines name the step called.
+TEST_F(SqlFilterTest, CompilerStepsOneAtATime)
+{
+    testsupport::LogCapture log;
+    DDS_SqlFilterGeneratorQos qos = DDS_SQLFILTER_QOS_DEFAULT;
+    DDS_SqlFilterGeneratorQos noLookup = DDS_SQLFILTER_QOS_MIN;
+    DDS_SqlFilterGeneratorQos noFree = noLookup;
+    noFree.symbol_lookup = DDS_SqlFilter_symbol_lookup;
+    noFree.enum_lookup = DDS_SqlFilter_enum_lookup;
+    DDS_SqlFilterGeneratorQos badLimit = qos;
+    badLimit.program_size_increment = 7;
+    const struct {
+        void *data;
+        const DDS_TypeCode *type;
+        DDS_Long code;
+    } refusals[] = {{nullptr, type_, -11}, {&noLookup, type_, -9}, {&noFree, type_, -10}, {&badLimit, type_, -11},
+                    {&qos, nullptr, -18}, {&qos, &DDS_g_tc_long, -18}};
+    for (const auto &r : refusals) {
+        DDS_Long code = 0;
+        EXPECT_EQ(nullptr, DDS_SqlFilterGenerator_create_compiler(r.data, r.type, &code));
+        EXPECT_EQ(r.code, code);
+    }
+    DDS_Long code = 0;
+    DDS_SqlFilterGenerator_delete_compiler(nullptr, &code);
+    EXPECT_EQ(-12, code);
+    EXPECT_EQ(-12, DDS_SqlFilterGenerator_get_error_code(nullptr));
+
+    // Parameter strings: the index reached, or -13.
+    const struct {
+        const char *text;
+        bool ok;
+        DDS_Long count;
+    } strings[] = {{nullptr, true, 0}, {"", true, 0}, {"5", true, 0}, {"5:'abc':TRUE", true, 2},
+                   {"'x:y':3", true, 1}, {"1::", true, 2}, {"abc", false, 0}, {"%0", false, 0}, {"'open", false, 0},
+                   {"1:(2)", false, 1}};
+    for (const auto &p : strings) {
+        DDS_SqlFilterGenerator *compiler = DDS_SqlFilterGenerator_create_compiler(&qos, type_, &code);
+        ASSERT_NE(nullptr, compiler);
+        DDS_Long count = -1;
+        EXPECT_EQ(p.ok, DDS_SqlFilterGenerator_parse_parameter_string(compiler, &count, p.text) != 0)
+                << (p.text != nullptr ? p.text : "NULL");
+        EXPECT_EQ(p.count, count) << (p.text != nullptr ? p.text : "NULL");
+        EXPECT_EQ(p.ok ? 0 : -13, DDS_SqlFilterGenerator_get_error_code(compiler));
+        DDS_SqlFilterGenerator_delete_compiler(compiler, &code);
+        EXPECT_EQ(0, code);
+    }
+    EXPECT_TRUE(log.contains("DDS_SqlFilterGenerator_parse_parameter_string:SQL compiler failed to parse parameter "
+                             "string '(2)'"));
+
+    // The whole road: parameters, parse, tree, program.
+    Sample s;
+    fill(s);  // id 7, l 100
+    DDS_SqlFilterGenerator *compiler = DDS_SqlFilterGenerator_create_compiler(&qos, type_, &code);
+    ASSERT_NE(nullptr, compiler);
+    DDS_Long count = -1;
+    ASSERT_TRUE(DDS_SqlFilterGenerator_parse_parameter_string(compiler, &count, "7:100"));
+    EXPECT_EQ(1, count);
+    DDS_SqlFilterScanner scanner = nullptr;
+    ASSERT_EQ(0, DDS_SqlFilterlex_init(&scanner));
+    ASSERT_NE(nullptr, DDS_SqlFilter_scan_string("NOT (id < %0 AND l = %1) OR l BETWEEN 1 AND 5", scanner));
+    EXPECT_EQ(0, DDS_SqlFilterparse(compiler, scanner));
+    testing::internal::CaptureStdout();
+    DDS_SqlFilterGenerator_print_tree(compiler, -1);
+    EXPECT_EQ(" P  or  P  or ( P  and  P )", testing::internal::GetCapturedStdout());
+    auto *program = DDS_SqlFilterGenerator_generate_code(compiler);
+    ASSERT_NE(nullptr, program);
+    EXPECT_TRUE(DDS_SqlFilter_evaluate(nullptr, program, &s, nullptr));   // id >= 7
+    s.id = 6;
+    EXPECT_FALSE(DDS_SqlFilter_evaluate(nullptr, program, &s, nullptr));  // id < 7, l = 100, l not in 1..5
+    DDS_SqlFilter_finalize(nullptr, program);
+    // The program was handed out: a second one is refused.
+    EXPECT_EQ(nullptr, DDS_SqlFilterGenerator_generate_code(compiler));
+    EXPECT_EQ(-14, DDS_SqlFilterGenerator_get_error_code(compiler));
+    DDS_SqlFilterGenerator_delete_compiler(compiler, nullptr);
+
+    // Nothing parsed: a program that passes every sample.
+    compiler = DDS_SqlFilterGenerator_create_compiler(&qos, type_, &code);
+    program = DDS_SqlFilterGenerator_generate_code(compiler);
+    ASSERT_NE(nullptr, program);
     EXPECT_TRUE(DDS_SqlFilter_evaluate(nullptr, program, &s, nullptr));
     DDS_SqlFilter_finalize(nullptr, program);
+    DDS_SqlFilterGenerator_delete_compiler(compiler, nullptr);
+
+    // A failed step fails the ones after it with its code; a failed parse names the parse.
+    compiler = DDS_SqlFilterGenerator_create_compiler(&qos, type_, &code);
+    EXPECT_FALSE(DDS_SqlFilterGenerator_parse_parameter_string(compiler, nullptr, "abc"));
+    EXPECT_EQ(1, DDS_SqlFilterparse(compiler, scanner));
+    EXPECT_EQ(nullptr, DDS_SqlFilterGenerator_generate_code(compiler));
+    EXPECT_EQ(-13, DDS_SqlFilterGenerator_get_error_code(compiler));
+    DDS_SqlFilterGenerator_delete_compiler(compiler, nullptr);
+    compiler = DDS_SqlFilterGenerator_create_compiler(&qos, type_, &code);
+    ASSERT_NE(nullptr, DDS_SqlFilter_scan_string("id = ", scanner));
+    log.clear();
+    EXPECT_EQ(1, DDS_SqlFilterparse(compiler, scanner));
+    EXPECT_EQ(-1, DDS_SqlFilterGenerator_get_error_code(compiler));
+    EXPECT_TRUE(log.contains("DDS_SqlFilterparse:syntax error, unexpected end of file"));
+    DDS_SqlFilterGenerator_delete_compiler(compiler, nullptr);
+    EXPECT_EQ(1, DDS_SqlFilterparse(nullptr, scanner));
+    EXPECT_EQ(nullptr, DDS_SqlFilterGenerator_generate_code(nullptr));
+    DDS_SqlFilterlex_destroy(scanner);
 }
 
 // The scanner's tokens through its instance interface: keywords in any case and as name starts,

@@ -221,6 +221,9 @@ TEST(SqlTypeSupportLayout, RefusedTypesAndHelpers)
     EXPECT_TRUE(log.contains("align_qos"));
     EXPECT_EQ(nullptr, DDS_SqlTypeSupport_create_dynamic_type(&DDS_g_tc_long, kAlignment, map, DDS_BOOLEAN_FALSE));
     EXPECT_TRUE(log.contains("kind != DDS_TK_STRUCT && kind != DDS_TK_UNION"));
+    // The refusal names the operation, not a helper of it.
+    EXPECT_TRUE(log.contains("DDS_SqlTypeSupport_create_dynamic_type:kind != DDS_TK_STRUCT"))
+            << log.joined();
     EXPECT_EQ(nullptr, DDS_SqlTypeSupport_create_dynamic_type(t.structure("Empty", DDS_FINAL_EXTENSIBILITY, {}),
                                                               kAlignment, map, DDS_BOOLEAN_FALSE));
     EXPECT_TRUE(log.contains("structure has no members"));

@@ -420,9 +420,13 @@ TEST_F(ContentFilterTest, AppendAndRemoveEditOneParameterAsAList)
             participant_, "Edited", topic_, "any", parameters.get(), "threshold");
     ASSERT_NE(nullptr, filtered);
     for (DDS_Long index : {-1, 1}) {
+        testsupport::LogCapture log;
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_ContentFilteredTopic_append_to_expression_parameter(filtered, index, "b"));
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
                   DDS_ContentFilteredTopic_remove_from_expression_parameter(filtered, index, "a"));
+        // Each refusal names the operation called.
+        EXPECT_TRUE(log.contains("DDS_ContentFilteredTopic_append_to_expression_parameter:")) << log.joined();
+        EXPECT_TRUE(log.contains("DDS_ContentFilteredTopic_remove_from_expression_parameter:")) << log.joined();
     }
     EXPECT_EQ(DDS_RETCODE_OK, DDS_ContentFilteredTopic_append_to_expression_parameter(filtered, 0, nullptr));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_ContentFilteredTopic_append_to_expression_parameter(nullptr, 0, "b"));

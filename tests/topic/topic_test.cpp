@@ -425,7 +425,11 @@ TEST_F(TopicTest, RecordSizesAndMultiTopics)
     ASSERT_NE(nullptr, multi);
     DDS_TopicDescription *head = reinterpret_cast<DDS_TopicDescription *>(multi);
     EXPECT_TRUE(DDS_TopicDescription_is_multitopic(head));
+    log.clear();
     EXPECT_EQ(nullptr, DDS_TopicDescription_get_name(head));
+    EXPECT_EQ(nullptr, DDS_TopicDescription_get_type_name(nullptr));
+    EXPECT_TRUE(log.contains("DDS_TopicDescription_get_name:")) << log.joined();
+    EXPECT_TRUE(log.contains("DDS_TopicDescription_get_type_name:")) << log.joined();
     EXPECT_EQ(nullptr, DDS_Topic_narrow(head));
     log.clear();
     EXPECT_EQ(nullptr, DDS_MultiTopic_narrow(head));

@@ -104,7 +104,9 @@ DDSCDllExport DDS_ReturnCode_t DDS_SqlFilter_compile(
         const char *type_class_name, void *old_compile_data);
 /* The same with the optimization level of the filter sample's copy of the type (0 plain, 1
  * optimized, 2 also flattening aliases): DDS_SqlFilter_compile uses 2, or 0 while the legacy
- * implementation is enabled. The old compile data is not read. */
+ * implementation is enabled. The program reads the type's generated record at every level, so the
+ * three levels compile the same program; any other level fails with ERROR (code -18, "No
+ * typecode"), as no copy of the type exists for it. The old compile data is not read. */
 DDSCDllExport DDS_ReturnCode_t DDS_SqlFilter_compileWithOptimizationLevel(
         void *filter_data, void **compile_data, const char *expression,
         const struct DDS_StringSeq *parameters, const DDS_TypeCode *type_code,
@@ -155,7 +157,7 @@ DDSCDllExport const char *DDS_SqlFilter_getRetcodeString(DDS_Long code);
 /* TRUE when the expression uses a short meta-field name. */
 DDSCDllExport DDS_Boolean DDS_SqlFilter_shortNamesFilterExpression(const char *expression);
 /* The type of what a filter reads: struct "FilterSample" with "__data", a copy of type_code at the
- * optimization level (0 plain, 1 optimized, 2 also flattening aliases; others clamped), and
+ * optimization level (0 plain, 1 optimized, 2 also flattening aliases; any other level: NULL), and
  * "__info", the filter sample information (with short member names when the expression uses one),
  * both held by pointer. NULL (logged) for a NULL type code, an expression whose fields cannot be
  * named, or memory exhausted. The caller deletes it with DDS_SqlFilter_deleteFilterSampleTypecode,
@@ -301,6 +303,42 @@ DDSCDllExport int DDS_SqlFilterlex(union DDS_SqlFilterTokenValue *value, DDS_Sql
 DDSCDllExport void DDS_SqlFilter_delete_buffer(struct DDS_SqlFilterScanBuffer *buffer, DDS_SqlFilterScanner scanner);
 /* Frees the instance and every buffer it still has; 0. */
 DDSCDllExport int DDS_SqlFilterlex_destroy(DDS_SqlFilterScanner scanner);
+
+/* ---- Compiler steps ---------------------------------------------------------------------------
+ * What DDS_SqlFilter_compile does, one step at a time: create a compiler, give it the parameter
+ * string, parse the expression, generate the program, delete the compiler. A failed step records
+ * its code (those of DDS_SqlFilter_getRetcodeString) in the compiler, and every later step fails. */
+struct DDS_SqlFilterGenerator;
+
+/* A compiler over the settings record and the type whose samples the program reads (a structure,
+ * value, union or sparse type, possibly behind aliases), or NULL with *error_code (may be NULL):
+ * -11 no settings record, -9 no field or enumerator resolver, -10 no symbol_free, -11 a limit out
+ * of range, -18 no such type, -6 out of memory. */
+DDSCDllExport struct DDS_SqlFilterGenerator *DDS_SqlFilterGenerator_create_compiler(
+        void *filter_data, const DDS_TypeCode *type_code, DDS_Long *error_code);
+/* Frees the compiler (not a program it generated); *error_code -12 for NULL, else 0. */
+DDSCDllExport void DDS_SqlFilterGenerator_delete_compiler(struct DDS_SqlFilterGenerator *compiler, DDS_Long *error_code);
+/* The code of the first failed step (0 when none); -12 for NULL. */
+DDSCDllExport DDS_Long DDS_SqlFilterGenerator_get_error_code(const struct DDS_SqlFilterGenerator *compiler);
+/* The parameters %0, %1, ... as one text joined by ":", each a single literal (integer, 64-bit
+ * integer, floating point, 'string', TRUE, FALSE or NULL; of two literals between colons the
+ * second counts; an empty one leaves its parameter without a value). NULL or "": no parameters.
+ * *count (may be NULL) receives the index reached, the number of ":" outside quotes. FALSE, with
+ * code -13 and the parameter logged, for anything else. */
+DDSCDllExport DDS_Boolean DDS_SqlFilterGenerator_parse_parameter_string(
+        struct DDS_SqlFilterGenerator *compiler, DDS_Long *count, const char *text);
+/* Parses the text that `scanner` scans (DDS_SqlFilter_scan_string), from its start, into the
+ * compiler's parse tree: 0 when the whole text is one condition, 1 on a syntax error (code -1) or
+ * a failed check (its code), 2 when memory runs out. */
+DDSCDllExport int DDS_SqlFilterparse(struct DDS_SqlFilterGenerator *compiler, DDS_SqlFilterScanner scanner);
+/* The program of what was parsed (one that passes every sample when nothing was), as compile data
+ * for the functions below (free it with DDS_SqlFilter_finalize), or NULL (code in the compiler).
+ * It reads records laid out as the type's generated record; it has no image for serialized
+ * samples. Once generated, the program is the caller's: a second call fails with -14. */
+DDSCDllExport struct DDS_SqlFilterProgram *DDS_SqlFilterGenerator_generate_code(struct DDS_SqlFilterGenerator *compiler);
+/* Prints the parse tree below `node` (-1: the whole tree) to standard output, for debugging:
+ * " P " for a comparison, "(" left " and " right ")" for AND, left " or " right for OR. */
+DDSCDllExport void DDS_SqlFilterGenerator_print_tree(const struct DDS_SqlFilterGenerator *compiler, DDS_Long node);
 
 /* The SQL filter's table (all nine functions; filter data DDS_SQLFILTER_QOS_DEFAULT). */
 extern DDSCDllVariable const struct DDS_ContentFilter DDS_SQL_FILTER;
