@@ -278,9 +278,7 @@ struct Side {
     void give(DDS_ParticipantGenericMessage *&message, DDS_Long kind)
     {
         if (message != nullptr) {
-            DDS_DomainParticipantTrustPlugins *plugins = &state->plugins;
-            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(channel, kind, message,
-                                                                                       &plugins, worker);
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(channel, kind, message, worker);
             message = nullptr;
         }
     }
@@ -582,7 +580,7 @@ TEST_F(SecureParticipants, MalformedReplayedAndUnknownHandshakeInputIsRefused)
                              "request"));
     EXPECT_EQ(fresh, 0u);
     replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
-    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(replier.channel, 0, empty, nullptr,
+    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(replier.channel, 0, empty,
                                                                                replier.worker);
     /* A key revision that does not exist. */
     EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardActivateLocalKeyRevision(a.core, a.state->handles.crypto,
@@ -661,7 +659,7 @@ TEST_F(SecureParticipants, PopulatedMessagesTakeTheClassIdOfTheirKind)
         EXPECT_EQ(m->message_identity.source_guid.value[13], 0x02);
         EXPECT_EQ(m->message_identity.source_guid.value[15], 0xc3);
         m->message_class_id = nullptr;
-        DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(s.channel, 0, m, nullptr, s.worker);
+        DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(s.channel, 0, m, s.worker);
     }
     testsupport::LogCapture log;
     EXPECT_FALSE(DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(nullptr, s.core, &remote,
