@@ -203,7 +203,9 @@ TEST_F(SecureParticipants, TopicProtectionKindFollowsTheAccessControl)
         EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_topic_data_protection_kindI(p, &kind, "Square"));
         EXPECT_EQ(row.kind, kind) << row.protection;
     }
-    DDS_DomainParticipant *refusing = create(secret_, {{"dds.sec.test.fail", "get_datareader_sec_attributes"}});
+    // Its own builtin readers would be refused too: they are left to be made on first need.
+    DDS_DomainParticipant *refusing = create(secret_, {{"dds.sec.test.fail", "get_datareader_sec_attributes"},
+                                                       {"dds.domain_participant.auto_enable_builtin_entities", "false"}});
     ASSERT_NE(refusing, nullptr);
     testsupport::LogCapture log;
     DDS_Long kind = -1;
