@@ -247,21 +247,20 @@ DDS_ReturnCode_t DDS_Builtin_enableI(DDS_Builtin *self, DDS_DomainParticipant *p
     return DDS_RETCODE_OK;
 }
 
-DDS_ReturnCode_t DDS_DomainParticipant_enable_builtin_entitiesI(DDS_DomainParticipant *self)
+DDS_ReturnCode_t DDS_DomainParticipant_enable_builtin_entitiesI(DDS_DomainParticipant *self,
+                                                               DDS_Boolean enable_discovery_entities)
 {
     if (self == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     std::lock_guard<std::recursive_mutex> lock(channelMutex());
-    DDS_Subscriber *meta = DDS_DomainParticipant_get_builtin_subscriberI(self, nullptr, nullptr, DDS_BOOLEAN_TRUE,
-                                                                        DDS_BUILTIN_META_SUBSCRIBER_KIND);
-    if (meta == nullptr) {
-        CHANNEL_LOG(VOX_LOG_FAILED_TO_GET_TEMPLATE, "builtin meta subscriber");
+    DDS_Builtin *record = DDS_DomainParticipant_get_builtinI(self);
+    if (record == nullptr) {
+        CHANNEL_LOG(VOX_LOG_FAILED_TO_GET_TEMPLATE, "builtin entities");
         return DDS_RETCODE_ERROR;
     }
-    return enableEntity(DDS_Subscriber_as_entity(meta), "builtin meta subscriber") ? DDS_RETCODE_OK
-                                                                                   : DDS_RETCODE_ERROR;
+    return DDS_Builtin_enableI(record, self, enable_discovery_entities);
 }
 
 DDS_Boolean DDS_DomainParticipant_assert_service_request_channelI(DDS_DomainParticipant *self)

@@ -818,9 +818,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
             failed = "service";
         }
     }
-    /* The builtin entities (the meta subscriber) are made once the entity lock is given back,
-     * unless the properties leave them to the application: making them takes the builtin
-     * entities' lock, which is always taken before an entity's own. */
+    /* The builtin entities (the meta subscriber and the service-request channel's reader and
+     * writer, with their secure twins under security) are made once the entity lock is given
+     * back, unless the properties leave them to the application: making them takes the builtin
+     * entities' lock, which is always taken before an entity's own. The same property leaves
+     * the secure channel disabled. */
     DDS_Boolean autoBuiltin = DDS_BOOLEAN_TRUE;
     DDS_PropertyQosPolicyHelper_lookup_boolean_property(&qos.property, &autoBuiltin,
                                                         "dds.domain_participant.auto_enable_builtin_entities",
@@ -845,7 +847,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
             failed = "locator ping";
         }
     }
-    if (result == DDS_RETCODE_OK && self->secure_channel != nullptr &&
+    if (result == DDS_RETCODE_OK && autoBuiltin && self->secure_channel != nullptr &&
         DDS_DomainParticipant_get_trust_hooksI()->enable_channel(self->secure_channel, worker) != 0) {
         result = DDS_RETCODE_ERROR;
         failed = "trust plugins channel";
@@ -881,7 +883,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
     }
     if (result == DDS_RETCODE_OK && autoBuiltin &&
-        DDS_DomainParticipant_enable_builtin_entitiesI(self) != DDS_RETCODE_OK) {
+        DDS_DomainParticipant_enable_builtin_entitiesI(self, contained ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE) !=
+                DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_FAILURE_s, "builtin entities");
         result = DDS_RETCODE_ERROR;
     }

@@ -452,8 +452,7 @@ void *channelCreateSample(DDS_Long selector, void *context, ZIZOWorker *worker)
     const auto *source = static_cast<const DDS_DomainParticipantTrustPluginsChannelSampleSource *>(context);
     if (selector == kDataHolderSelector) {
         return source != nullptr && source->channel != nullptr
-                       ? DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(source->channel,
-                                                                                            source->holder, worker)
+                       ? DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(source, worker)
                        : nullptr;
     }
     return DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(selector, source, worker);

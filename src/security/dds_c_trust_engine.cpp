@@ -535,9 +535,7 @@ private:
             m->message_identity.sequence_number = ++sequence_;
             bytes = ::encodeMessage(*m);
             auto *channel = static_cast<DDS_DomainParticipantTrustPluginsChannel *>(participant_->secure_channel);
-            DDS_DomainParticipantTrustPlugins *plugins = &state_->plugins;
-            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(channel, kind, m, &plugins,
-                                                                                       worker());
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(channel, kind, m, worker());
             m = nullptr;
         }
         return bytes;
@@ -1618,6 +1616,7 @@ bool TrustEngine::reviseKeys()
                 DDS_ParticipantGenericMessage *copy = DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sample(
                         DDS_TRUST_MESSAGE_KIND_KEY_REVISION_LATEST, &record, worker());
                 if (copy != nullptr) {
+                    copy->message_class_id = const_cast<char *>("dds.sec.key_revision_tokens");
                     const DAVEGuid dest {{peer.prefix[0], peer.prefix[1], peer.prefix[2], kParticipantEntityId}};
                     DDS_GUID_copy_from_pres_guid(&copy->destination_participant_key, &dest);
                     sends.push_back(Outgoing {DAVE_SECURE_CHANNEL_VOLATILE_SECURE, to,

@@ -169,8 +169,14 @@ void DDS_DomainParticipantTrustPluginsChannel_finalize(DDS_DomainParticipantTrus
 }
 
 DDS_DataHolder *DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(
-        DDS_DomainParticipantTrustPluginsChannel *channel, const DDS_DataHolder *source, ZIZOWorker * /*worker*/)
+        const DDS_DomainParticipantTrustPluginsChannelSampleSource *record, ZIZOWorker * /*worker*/)
 {
+    DDS_DomainParticipantTrustPluginsChannel *channel = record != nullptr ? record->channel : nullptr;
+    const DDS_DataHolder *source = record != nullptr ? record->holder : nullptr;
+    if (channel == nullptr || channel->holder_pool == nullptr) {
+        DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "DataHolder.\n");
+        return nullptr;
+    }
     auto *holder = static_cast<DDS_DataHolder *>(ZIZOFastBufferPool_getBufferWithSize(channel->holder_pool, -1));
     if (holder == nullptr) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "DataHolder.\n");
@@ -226,11 +232,16 @@ DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMe
     }
     std::memset(message, 0, sizeof(*message));
     DDS_DataHolderSeq_initialize(&message->message_data);
-    /* The class id is one of the constant names: the message never owns it. */
-    message->message_class_id = const_cast<char *>(DDS_DomainParticipantTrustPluginsChannel_classIdOf(kind));
+    /* The class id is one of the constant names: the message never owns it. Key-revision
+     * messages get theirs from the code that fills them. */
+    const bool keyRevision =
+            kind == DDS_TRUST_MESSAGE_KIND_KEY_REVISION_LATEST || kind == DDS_TRUST_MESSAGE_KIND_KEY_REVISION_ALL;
+    message->message_class_id =
+            const_cast<char *>(keyRevision ? "UNKNOWN" : DDS_DomainParticipantTrustPluginsChannel_classIdOf(kind));
     DDS_DataHolder *holder = nullptr;
     if (carriesOneToken(kind)) {
-        holder = DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(channel, nullptr, worker);
+        const DDS_DomainParticipantTrustPluginsChannelSampleSource empty = {channel, nullptr, nullptr};
+        holder = DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(&empty, worker);
         if (holder == nullptr || !DDS_DataHolderSeq_loan_contiguous(&message->message_data, holder, 0, 1)) {
             DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
                                      "Handshake token buffer.\n");
@@ -247,8 +258,7 @@ DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMe
         message->source_endpoint_key = source->source_endpoint_key;
         if (!DDS_DataHolderSeq_copy(&message->message_data, &source->message_data)) {
             DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_COPY_TEMPLATE, "%s", "DataHolderSeq.\n");
-            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(channel, kind, message, nullptr,
-                                                                                       worker);
+            DDS_DomainParticipantTrustPluginsChannel_returnMessage(channel, kind, message, nullptr, worker);
             return nullptr;
         }
     }
@@ -310,7 +320,16 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_returnKeyRevisionToken(DDS_DomainP
 
 void DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(
         DDS_DomainParticipantTrustPluginsChannel *channel, DDS_Long kind, DDS_ParticipantGenericMessage *message,
-        DDS_DomainParticipantTrustPlugins **plugins, ZIZOWorker *worker)
+        ZIZOWorker *worker)
+{
+    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sample(kind, channel, message, DDS_BOOLEAN_TRUE,
+                                                                              worker);
+}
+
+void DDS_DomainParticipantTrustPluginsChannel_returnMessage(DDS_DomainParticipantTrustPluginsChannel *channel,
+                                                           DDS_Long kind, DDS_ParticipantGenericMessage *message,
+                                                           DDS_DomainParticipantTrustPlugins **plugins,
+                                                           ZIZOWorker *worker)
 {
     if (channel == nullptr || message == nullptr) {
         return;

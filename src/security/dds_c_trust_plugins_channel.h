@@ -81,17 +81,26 @@ DDSCDllExport int DDS_DomainParticipantTrustPluginsChannel_enableI(DDS_DomainPar
                                                                    struct ZIZOWorker *worker);
 DDSCDllExport void DDS_DomainParticipantTrustPluginsChannel_finalize(DDS_DomainParticipantTrustPluginsChannel *self,
                                                                     struct ZIZOWorker *worker);
-/* A message of the kind with its class id set (kinds carrying one token get a lent, empty holder);
+/* A message of the kind with its class id set (kinds carrying one token get a lent, empty holder;
+ * key-revision kinds 7 and 8 get "UNKNOWN": their makers set the class id);
  * get_sample copies the record's source message, when it has one (identities, endpoint GUIDs and
  * data); get_sampleI takes none. NULL on failure. */
 DDSCDllExport DDS_ParticipantGenericMessage *DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(
         DDS_DomainParticipantTrustPluginsChannel *channel, DDS_Long kind, struct ZIZOWorker *worker);
-/* Gives a message back; with `plugins`, the tokens it carries go back to them first. */
+/* Gives a message back, the tokens it carries going back to the channel participant's plug-ins
+ * first (return_sample with the give-back flag set). */
 DDSCDllExport void DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(
         DDS_DomainParticipantTrustPluginsChannel *channel, DDS_Long kind, DDS_ParticipantGenericMessage *message,
+        struct ZIZOWorker *worker);
+/* The give-back of a message by kind: with `plugins`, the tokens it carries go back to them first;
+ * then the message (and a holder lent to it) goes back to its pool. */
+DDSCDllExport void DDS_DomainParticipantTrustPluginsChannel_returnMessage(
+        DDS_DomainParticipantTrustPluginsChannel *channel, DDS_Long kind, DDS_ParticipantGenericMessage *message,
         DDS_DomainParticipantTrustPlugins **plugins, struct ZIZOWorker *worker);
+/* A cleared holder from the record's channel, a deep copy of the record's holder when it has one;
+ * NULL on failure. */
 DDSCDllExport DDS_DataHolder *DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(
-        DDS_DomainParticipantTrustPluginsChannel *channel, const DDS_DataHolder *source, struct ZIZOWorker *worker);
+        const DDS_DomainParticipantTrustPluginsChannelSampleSource *record, struct ZIZOWorker *worker);
 DDSCDllExport void DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_return_sample(
         DDS_DomainParticipantTrustPluginsChannel *channel, DDS_DataHolder *holder, DDS_Boolean finalize);
 

@@ -117,9 +117,7 @@ DDS_ParticipantGenericMessage *takeMessage(const Target &t, DDS_Long kind, ZIZOW
 void giveMessage(const Target &t, DDS_Long kind, DDS_ParticipantGenericMessage *message, ZIZOWorker *worker)
 {
     if (message != nullptr && t.channel != nullptr) {
-        DDS_DomainParticipantTrustPlugins *plugins = t.plugins;
-        DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(t.channel, kind, message, &plugins,
-                                                                                   worker);
+        DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(t.channel, kind, message, worker);
     }
 }
 
@@ -730,8 +728,8 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardPopulateIdentityStateSample
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "DataHolderSeq reference [0]");
         return DDS_BOOLEAN_FALSE;
     }
-    DDS_DataHolder *fresh = DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(t.channel, nullptr,
-                                                                                               worker);
+    const DDS_DomainParticipantTrustPluginsChannelSampleSource record = {t.channel, nullptr, nullptr};
+    DDS_DataHolder *fresh = DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(&record, worker);
     if (fresh == nullptr) {
         DDSLog_exceptionTemplate(DDS_TRUST_SUBMODULE, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s", "DataHolder.");
         return DDS_BOOLEAN_FALSE;

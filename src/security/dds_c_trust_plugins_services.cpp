@@ -161,9 +161,8 @@ void DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sample(
         plugins = participant != nullptr ? static_cast<DDS_DomainParticipantTrustPlugins *>(participant->trust_plugins)
                                          : nullptr;
     }
-    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(channel, kind, message,
-                                                                               plugins != nullptr ? &plugins : nullptr,
-                                                                               worker);
+    DDS_DomainParticipantTrustPluginsChannel_returnMessage(channel, kind, message,
+                                                          plugins != nullptr ? &plugins : nullptr, worker);
 }
 
 DDS_Boolean DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_transform_sample_to_pres(

@@ -198,8 +198,9 @@ unsigned kindOf(DDS_Entity *entity)
     return guid.value[15];
 }
 
-/* The participant's enabling makes the meta subscriber (with its data-on-readers listener); the
- * builtin subscriber and the builtin publisher wait for their first getters. The internal getters
+/* The participant's enabling makes the meta subscriber (with its data-on-readers listener) and
+ * the service-request channel's reader in it and writer in the builtin publisher; the builtin
+ * subscriber waits for its first getter. The internal getters
  * create only when asked; the meta subscriber is not the builtin one. Each group's GUID carries
  * its own kind. */
 TEST_F(BuiltinOfParticipant, BuiltinGroupsOfAnEnabledParticipant)
@@ -228,14 +229,20 @@ TEST_F(BuiltinOfParticipant, BuiltinGroupsOfAnEnabledParticipant)
     EXPECT_FALSE(DDS_DomainParticipant_is_builtin_subscriberI(participant_, meta));
     EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Subscriber_as_entity(builtin)));
 
-    EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisherI(participant_, &created, &needEnable, DDS_BOOLEAN_FALSE),
-              nullptr);
     DDS_Publisher *publisher =
-            DDS_DomainParticipant_get_builtin_publisherI(participant_, &created, &needEnable, DDS_BOOLEAN_TRUE);
+            DDS_DomainParticipant_get_builtin_publisherI(participant_, &created, &needEnable, DDS_BOOLEAN_FALSE);
     ASSERT_NE(publisher, nullptr);
-    EXPECT_TRUE(created);
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_Publisher_as_entity(publisher)));
     EXPECT_EQ(DDS_DomainParticipant_get_builtin_publisher(participant_), publisher);
-    EXPECT_EQ(DDS_DomainParticipant_get_core_service_request_reader(participant_, DDS_BOOLEAN_FALSE), nullptr);
+    DDS_DataReader *channelReader = DDS_DomainParticipant_get_core_service_request_reader(participant_, DDS_BOOLEAN_FALSE);
+    ASSERT_NE(channelReader, nullptr);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_DataReader_as_entity(channelReader)));
+    EXPECT_EQ(DDS_DataReader_get_subscriber(channelReader), meta);
+    DDS_DataWriter *channelWriter = DDS_DomainParticipant_get_builtinI(participant_)->service_request_writer;
+    ASSERT_NE(channelWriter, nullptr);
+    EXPECT_TRUE(DDS_Entity_is_enabled(DDS_DataWriter_as_entity(channelWriter)));
+    EXPECT_EQ(DDS_DataWriter_get_publisher(channelWriter), publisher);
 
     const struct {
         DDS_Entity *group;

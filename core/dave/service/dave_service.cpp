@@ -1511,14 +1511,20 @@ DAVEPsEndpoint *DAVEParticipant_createLocalEndpoint(DAVEParticipant *self, DAVER
             setReason(reason, DAVE_RETCODE_PRECONDITION_NOT_MET);
             return nullptr;
         }
+        // The local writer and reader limits are the application's: the participant's own
+        // endpoints (in its builtin and vendor groups) neither count against them nor are bound
+        // by them, so enabling a participant never uses up what the application asked for.
         const int32_t maximal = writer ? limits.localWriterTable.maximal : limits.localReaderTable.maximal;
         int32_t existing = 0;
         for (DAVEPsGroup *g : service->groups) {
+            if (g->builtin || isParticipantOwnKind(g->kind)) {
+                continue;
+            }
             for (DAVEPsEndpoint *e : g->endpoints) {
                 existing += e->type == group->type ? 1 : 0;
             }
         }
-        if (maximal >= 0 && existing >= maximal) {
+        if (!group->builtin && !isParticipantOwnKind(group->kind) && maximal >= 0 && existing >= maximal) {
             setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
             return nullptr;
         }

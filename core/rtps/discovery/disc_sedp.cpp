@@ -1168,8 +1168,10 @@ private:
         everMatched(it->first);
         secureRemotes_.erase(it->first);
         countPlaces(it->first.prefix, -1);
-        std::size_t &count = remoteCount_[it->second.isWriter() ? 1 : 0];
-        count = count > 0 ? count - 1 : 0;
+        if (isApplicationEndpoint(it->second)) {
+            std::size_t &count = remoteCount_[it->second.isWriter() ? 1 : 0];
+            count = count > 0 ? count - 1 : 0;
+        }
         return remotes_.erase(it);
     }
     /* Under the lock: a remote participant's places in the table go up or down by one. */
@@ -1400,7 +1402,11 @@ private:
         std::size_t count = 0;
         for (const auto &[local, peer] : pairs_) {
             auto it = locals_.find(local);
-            if (it != locals_.end() && (it->second.writer != nullptr) == writer && remotes_.count(peer) != 0) {
+            if (it == locals_.end() || (it->second.writer != nullptr) != writer) {
+                continue;
+            }
+            auto remote = remotes_.find(peer);
+            if (remote != remotes_.end() && isApplicationEndpoint(remote->second)) {
                 ++count;
             }
         }
@@ -1413,7 +1419,9 @@ private:
     {
         const int kind = writer ? 1 : 0;
         const int32_t bound = maxPairs_[kind];
-        if (bound < 0 || pairs_.count(key) != 0 || remotePairs(writer) < static_cast<std::size_t>(bound)) {
+        auto remote = remotes_.find(key.second);
+        if (bound < 0 || (remote != remotes_.end() && !isApplicationEndpoint(remote->second)) || pairs_.count(key) != 0 ||
+            remotePairs(writer) < static_cast<std::size_t>(bound)) {
             return false;
         }
         if (!pairLimited_[kind]) {
@@ -1521,8 +1529,17 @@ private:
         return secureRemotes_.count(guid) != 0;
     }
 
+    /* The participant's bounds on remote endpoints and on pairs are the application's: the
+     * peers' own endpoints (builtin and vendor-specific entity kinds, and their service-request
+     * channel, whose reader may carry a user entity kind) are neither counted nor held back. */
+    static bool isApplicationEndpoint(const EndpointData &data)
+    {
+        return (data.guid.entityId.value & 0xc0u) == 0 && data.topicName != "DDSServiceRequest" &&
+               data.topicName != "DDSServiceRequestSecure" && data.topicName != "DAVEServiceRequest" &&
+               data.topicName != "DAVEServiceRequestSecure";
+    }
     /* Under the lock: whether the table holds as many remote writers (`writer`) or readers as
-     * the participant's bound. */
+     * the participant's bound (application endpoints only). */
     bool atRemoteLimit(bool writer) const
     {
         const int32_t bound = maxRemote_[writer ? 1 : 0];
@@ -1655,7 +1672,7 @@ public:
                 return false;
             }
             if (remotes_.count(data.guid) == 0) {
-                if (atRemoteLimit(data.isWriter())) {
+                if (isApplicationEndpoint(data) && atRemoteLimit(data.isWriter())) {
                     holdBack(std::move(data), secure);
                     return false;
                 }
@@ -1693,7 +1710,7 @@ public:
                 secureRemotes_.insert(data.guid);
             }
             if (first) {
-                ++remoteCount_[data.isWriter() ? 1 : 0];
+                remoteCount_[data.isWriter() ? 1 : 0] += isApplicationEndpoint(data) ? 1 : 0;
                 const uint64_t arrival = ++arrivals_;
                 unmatchedArrivals_.emplace(arrival, data.guid);
                 unmatchedByParticipant_.emplace(data.guid.prefix, arrival);

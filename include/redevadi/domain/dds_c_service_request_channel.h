@@ -38,11 +38,14 @@ DDSCDllExport DDS_DataWriter *DDS_Builtin_create_service_request_datawriter(stru
 DDSCDllExport DDS_ReturnCode_t DDS_Builtin_enableI(struct DDS_Builtin *self, DDS_DomainParticipant *participant,
                                                    DDS_Boolean enable_discovery_entities);
 
-/* The participant's enabling of its builtin entities: the meta subscriber is made and enabled,
- * under the lock that guards the channel's entities. The channel's reader and writer are still
- * made on first need (DDS_DomainParticipant_assert_service_request_channelI): made here they
- * would need the participant's table area, which its enabling holds. */
-DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_enable_builtin_entitiesI(DDS_DomainParticipant *self);
+/* The participant's enabling of its builtin entities, run once the participant's entity lock is
+ * given back: under the lock that guards the channel's entities, the meta subscriber is made and
+ * enabled, and with the service-request channel on its reader and writer are made and enabled
+ * (their secure twins too when the participant runs the security plug-ins); with
+ * enable_discovery_entities the discovery topics and readers are enabled as well
+ * (DDS_Builtin_enableI). DDS_RETCODE_OK, DDS_RETCODE_BAD_PARAMETER or DDS_RETCODE_ERROR. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_enable_builtin_entitiesI(DDS_DomainParticipant *self,
+                                                                             DDS_Boolean enable_discovery_entities);
 /* Makes and enables the channel's entities when the participant has none yet (the participant
  * must be enabled and its service-request channel on); TRUE when they exist afterwards. */
 DDSCDllExport DDS_Boolean DDS_DomainParticipant_assert_service_request_channelI(DDS_DomainParticipant *self);

@@ -77,6 +77,12 @@ struct Announced {
     }
     Announced(const Announced &) = delete;
     Announced &operator=(const Announced &) = delete;
+    // The participant's own service-request channel, announced like any endpoint.
+    bool channel() const
+    {
+        const char *topic = writer ? publication.topic_name : subscription.topic_name;
+        return topic != nullptr && (std::strncmp(topic, "DDSServiceRequest", 17) == 0 || std::strncmp(topic, "DAVEServiceRequest", 18) == 0);
+    }
     const DDS_BuiltinTopicKey_t &participant() const
     {
         return writer ? publication.participant_key : subscription.participant_key;
@@ -117,7 +123,9 @@ void onRegistered(KOVA_Discovery_EndpointPlugin *p, KOVA_Discovery_EndpointPlugi
 // asserted at once with every plug-in that knows its participant already.
 void announceLocal(StaticPlugin *self, std::shared_ptr<Announced> entry, bool changed = false)
 {
-    ++(changed ? self->changedEndpoints : self->localEndpoints);
+    if (!entry->channel()) {
+        ++(changed ? self->changedEndpoints : self->localEndpoints);
+    }
     std::vector<StaticPlugin *> targets;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -901,7 +909,7 @@ TEST_F(DiscoveryPlugin, PublisherPartitionChangeIsAWriterChange)
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         for (const auto &entry : g_table) {
-            if (entry->writer) {
+            if (entry->writer && !entry->channel()) {
                 ASSERT_EQ(DDS_StringSeq_get_length(&entry->publication.partition.name), 1);
                 EXPECT_STREQ(*DDS_StringSeq_get_reference(&entry->publication.partition.name, 0), "here");
             }

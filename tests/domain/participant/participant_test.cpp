@@ -73,6 +73,14 @@ protected:
         ASSERT_NE(factory_, nullptr);
         ASSERT_NE(DDS_DomainParticipantFactory_get_workerI(factory_), nullptr);
         ASSERT_EQ(DDS_DomainParticipantFactory_load_profiles(factory_), DDS_RETCODE_OK);
+        // The calling thread's worker keeps a table of per-worker objects, made the first time an
+        // entity enabled on this thread (such as a participant's service-request writer) needs
+        // one: one participant made and deleted before the first count.
+        static const bool warmedUp = [this] {
+            DDS_DomainParticipant *p = create(0);
+            return p != nullptr && DDS_DomainParticipantFactory_delete_participant(factory_, p) == DDS_RETCODE_OK;
+        }();
+        ASSERT_TRUE(warmedUp);
         // A sanitizer's runtime starts a thread of its own when the process makes its first one;
         // make one now so that thread counts compare like with like.
         std::thread([] {}).join();

@@ -203,7 +203,9 @@ TEST_F(SecureParticipants, TopicProtectionKindFollowsTheAccessControl)
         EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_topic_data_protection_kindI(p, &kind, "Square"));
         EXPECT_EQ(row.kind, kind) << row.protection;
     }
-    DDS_DomainParticipant *refusing = create(secret_, {{"dds.sec.test.fail", "get_datareader_sec_attributes"}});
+    // Its own builtin readers would be refused too: they are left to be made on first need.
+    DDS_DomainParticipant *refusing = create(secret_, {{"dds.sec.test.fail", "get_datareader_sec_attributes"},
+                                                       {"dds.domain_participant.auto_enable_builtin_entities", "false"}});
     ASSERT_NE(refusing, nullptr);
     testsupport::LogCapture log;
     DDS_Long kind = -1;
@@ -278,9 +280,7 @@ struct Side {
     void give(DDS_ParticipantGenericMessage *&message, DDS_Long kind)
     {
         if (message != nullptr) {
-            DDS_DomainParticipantTrustPlugins *plugins = &state->plugins;
-            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(channel, kind, message,
-                                                                                       &plugins, worker);
+            DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(channel, kind, message, worker);
             message = nullptr;
         }
     }
@@ -582,7 +582,7 @@ TEST_F(SecureParticipants, MalformedReplayedAndUnknownHandshakeInputIsRefused)
                              "request"));
     EXPECT_EQ(fresh, 0u);
     replier.give(again, DDS_TRUST_MESSAGE_KIND_HANDSHAKE);
-    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(replier.channel, 0, empty, nullptr,
+    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(replier.channel, 0, empty,
                                                                                replier.worker);
     /* A key revision that does not exist. */
     EXPECT_FALSE(DDS_DomainParticipantTrustPlugins_forwardActivateLocalKeyRevision(a.core, a.state->handles.crypto,
@@ -661,7 +661,7 @@ TEST_F(SecureParticipants, PopulatedMessagesTakeTheClassIdOfTheirKind)
         EXPECT_EQ(m->message_identity.source_guid.value[13], 0x02);
         EXPECT_EQ(m->message_identity.source_guid.value[15], 0xc3);
         m->message_class_id = nullptr;
-        DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(s.channel, 0, m, nullptr, s.worker);
+        DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(s.channel, 0, m, s.worker);
     }
     testsupport::LogCapture log;
     EXPECT_FALSE(DDS_DomainParticipantTrustPluginsForwarderHelper_populateHandshakeMessageSample(nullptr, s.core, &remote,

@@ -1702,6 +1702,9 @@ TEST(SecureWire, EndpointTokensOnlyBetweenMatchedEndpoints)
 {
     Settings settings;
     settings.secret = secretFor("partitions");
+    // The participants' own service-request channels would exchange endpoint tokens of their own:
+    // left to be made on first need, only the application's endpoints are counted.
+    settings.extra = {{"dds.domain_participant.auto_enable_builtin_entities", "false"}};
     SecurePair pair(settings);
     ASSERT_TRUE(pair.ok());
     DDS_DomainParticipant *publisher = pair.publisher;

@@ -789,7 +789,7 @@ TEST_F(Attributes, RefusedAttributesAreGivenBack)
 
 TEST_F(Attributes, UnprotectedTopicsMayNotAskForDataProtection)
 {
-    start("", "payload");
+    start("channel_protected", "payload");
     DDS_EndpointTrustAttributes attributes;
     std::memset(&attributes, 0, sizeof(attributes));
     DDS_ParticipantTrustInterceptorAlgorithmInfo algorithms = {2, 2, 2, 2};

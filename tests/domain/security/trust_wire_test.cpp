@@ -175,7 +175,32 @@ TEST(TrustChannel, SamplesByKindCopiesAndGiveBack)
             DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(&channel, 1, nullptr);
     ASSERT_NE(handshake, nullptr);
     EXPECT_FALSE(DDS_DataHolderSeq_has_ownership(&handshake->message_data));
-    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(&channel, 1, handshake, nullptr, nullptr);
+    DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(&channel, 1, handshake, nullptr);
+    /* Key-revision messages leave the channel without a class id of their own. */
+    for (DDS_Long kind : {DDS_TRUST_MESSAGE_KIND_KEY_REVISION_LATEST, DDS_TRUST_MESSAGE_KIND_KEY_REVISION_ALL}) {
+        DDS_ParticipantGenericMessage *revision =
+                DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_get_sampleI(&channel, kind, nullptr);
+        ASSERT_NE(revision, nullptr);
+        EXPECT_STREQ(revision->message_class_id, "UNKNOWN") << kind;
+        DDS_DomainParticipantTrustPluginsChannelGenericMessagePlugin_return_sampleI(&channel, kind, revision, nullptr);
+    }
+    /* Data holders come from the plug-in record: empty, or a deep copy of its holder. */
+    DDS_DataHolder original {};
+    DDS_DataHolder_initialize(&original);
+    original.class_id = DDS_String_dup("holder");
+    const DDS_DomainParticipantTrustPluginsChannelSampleSource holderRecord = {&channel, nullptr, &original};
+    DDS_DataHolder *held = DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(&holderRecord, nullptr);
+    ASSERT_NE(held, nullptr);
+    EXPECT_STREQ(held->class_id, "holder");
+    EXPECT_NE(held->class_id, original.class_id);
+    DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_return_sample(&channel, held, DDS_BOOLEAN_TRUE);
+    const DDS_DomainParticipantTrustPluginsChannelSampleSource emptyRecord = {&channel, nullptr, nullptr};
+    held = DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(&emptyRecord, nullptr);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->class_id == nullptr || held->class_id[0] == '\0');
+    DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_return_sample(&channel, held, DDS_BOOLEAN_TRUE);
+    EXPECT_EQ(DDS_DomainParticipantTrustPluginsChannelDataHolderPlugin_get_sample(nullptr, nullptr), nullptr);
+    DDS_DataHolder_finalize(&original);
     DDS_DomainParticipantTrustPluginsChannel_finalize(&channel, nullptr);
     DDS_DomainParticipantTrustPluginsChannel_finalize(nullptr, nullptr);
 }

@@ -900,9 +900,12 @@ DDS_Boolean endpointAttributes(Suite *s, const char *slot, const char *topic, DD
     a->is_write_protected = user && s->fail.count("topic_write_unprotected") == 0;
     a->is_discovery_protected = user && s->protection.count("discovery") != 0;
     a->is_liveliness_protected = s->fail.count("endpoint_inconsistent") != 0;
-    a->is_submessage_protected = s->protection.count("submessage") != 0;
-    a->is_payload_protected = s->protection.count("payload") != 0;
-    a->is_key_protected = s->protection.count("key") != 0;
+    /* The service-request channel is the participant's own: the suite's data-protection rules
+     * leave it out, unless a test asks for that inconsistent governance. */
+    const bool data = std::strcmp(topic, "DDSServiceRequest") != 0 || s->fail.count("channel_protected") != 0;
+    a->is_submessage_protected = data && s->protection.count("submessage") != 0;
+    a->is_payload_protected = data && s->protection.count("payload") != 0;
+    a->is_key_protected = data && s->protection.count("key") != 0;
     /* A MAC per receiver on its protected submessages. */
     a->plugin_endpoint_attributes = s->protection.count("origin") != 0 ? 0x00000004u : 0u;
     DDS_PropertySeq_initialize(&a->ac_endpoint_properties);
