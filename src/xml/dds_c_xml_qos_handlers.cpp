@@ -748,9 +748,40 @@ static void onEndProtocol(DDS_XMLQos *self, const Field *fields, std::size_t cou
     dispatchField(self, policy, fields, count, path, tag, text, context, 0);
 }
 
+// A writer protocol's value, high or low belongs to initial_virtual_sequence_number (a value also
+// to virtual_guid); anywhere else it is refused, high and low after their text was converted.
+static bool refusesMisplacedSequenceWord(DDS_XMLQos *self, const char *tag, const char *text,
+                                         DDS_XMLContext *context)
+{
+    const bool high = isTag(tag, "high");
+    const bool low = isTag(tag, "low");
+    if (!high && !low && !isTag(tag, "value")) {
+        return false;
+    }
+    const char *path = self->parse->closed_path;
+    const char *last = std::strrchr(path, '/');
+    const std::string parent = last != nullptr ? std::string(path, static_cast<std::size_t>(last - path)) : "";
+    if (ZIZOString_iCompare(parent.c_str(), "initial_virtual_sequence_number") == 0 ||
+        (!high && !low && ZIZOString_iCompare(parent.c_str(), "virtual_guid") == 0)) {
+        return false;
+    }
+    DDS_Long signedValue = 0;
+    DDS_UnsignedLong unsignedValue = 0;
+    if ((high && !converts(context, [&] { DDS_XMLHelper_str_to_int(&signedValue, orEmpty(text), context); })) ||
+        (low &&
+         !converts(context, [&] { DDS_XMLHelper_str_to_unsigned_int(&unsignedValue, orEmpty(text), context); }))) {
+        return true;
+    }
+    parseFailureAt(context, "field does not exist in qos policy");
+    return true;
+}
+
 void DDS_XMLQos_onEndDataWriterProtocolElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                                DDS_XMLContext *context)
 {
+    if (refusesMisplacedSequenceWord(self, tag, text, context)) {
+        return;
+    }
     if (ZIZOString_inCompare(self->parse->closed_path, "rtps_reliable_writer/", 21) == 0) {
         atRecord(self, offsetof(WriterProtocol, rtps_reliable_writer), [&](unsigned char *record) {
             DDS_XMLQos_onEndRtpsReliableWriterProtocolElement(
