@@ -167,6 +167,20 @@ TEST_F(XmlQosNestedChildrenTest, HandlersDecideOnChildrenAnywhereInTheirPolicy)
                  EXPECT_EQ(q.wire_protocol.rtps_well_known_ports.port_base, 8400);
                  EXPECT_EQ(q.wire_protocol.rtps_well_known_ports.domain_id_gain, 300);
              }},
+            // Tags inside a policy in any letter case, as the handlers compare them.
+            {"domain_participant_qos", DDS_XML_PARTICIPANT_QOS,
+             "<wire_protocol><Compute_CRC>1</Compute_CRC><RTPS_well_known_ports><Port_Base>9000</Port_Base>"
+             "</RTPS_well_known_ports></wire_protocol><discovery><Accept_Unknown_Peers>false</Accept_Unknown_Peers>"
+             "</discovery>",
+             true, nullptr,
+             [](const DDS_XMLQosPayload &q) {
+                 EXPECT_TRUE(q.wire_protocol.compute_crc);
+                 EXPECT_EQ(q.wire_protocol.rtps_well_known_ports.port_base, 9000);
+                 EXPECT_FALSE(q.discovery.accept_unknown_peers);
+             }},
+            {"datawriter_qos", DDS_XML_DATAWRITER_QOS,
+             "<reliability><Max_Blocking_Time><SEC>3</SEC><nanosec>0</nanosec></Max_Blocking_Time></reliability>",
+             true, nullptr, [](const DDS_XMLQosPayload &q) { EXPECT_EQ(q.reliability.max_blocking_time.sec, 3); }},
             // Thread settings at any depth below event, receiver_pool and database.
             {"domain_participant_qos", DDS_XML_PARTICIPANT_QOS,
              "<event><priority>0x10</priority></event><receiver_pool><stack_size>4096</stack_size></receiver_pool>"
@@ -180,6 +194,23 @@ TEST_F(XmlQosNestedChildrenTest, HandlersDecideOnChildrenAnywhereInTheirPolicy)
             {"domain_participant_qos", DDS_XML_PARTICIPANT_QOS, "<database><sec>1</sec></database>", false,
              "field does not exist in qos policy", nullptr},
     };
+    // Names the grammar does not know stay refused in any case, and so do policy names in other case.
+    const struct {
+        const char *tag;
+        const char *policy;
+        const char *message;
+    } refused[] = {
+            {"domain_participant_qos", "<wire_protocol><Compute_CRCs>1</Compute_CRCs></wire_protocol>",
+             "element <Compute_CRCs> is not allowed in <wire_protocol>"},
+            {"datawriter_qos", "<Reliability><kind>RELIABLE_RELIABILITY_QOS</kind></Reliability>",
+             "element <Reliability> is not allowed in <datawriter_qos>"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.policy);
+        testsupport::LogCapture capture;
+        EXPECT_EQ(parseFile(c.tag, c.policy), nullptr);
+        EXPECT_TRUE(capture.contains(c.message)) << capture.joined();
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.policy);
         testsupport::LogCapture capture;
