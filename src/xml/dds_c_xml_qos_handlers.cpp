@@ -797,6 +797,14 @@ void DDS_XMLQos_onEndDataWriterProtocolElement(struct DDS_XMLQos *self, const ch
 void DDS_XMLQos_onEndDataReaderProtocolElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                                DDS_XMLContext *context)
 {
+    // A reader protocol's only value is its virtual GUID: taken wherever it closes in the policy.
+    if (isTag(tag, "value")) {
+        auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
+        dispatchField(self, policy, DATAREADER_PROTOCOL_FIELDS,
+                      sizeof(DATAREADER_PROTOCOL_FIELDS) / sizeof(Field), "virtual_guid/value", tag, text, context,
+                      0);
+        return;
+    }
     if (ZIZOString_inCompare(self->parse->closed_path, "rtps_reliable_reader/", 21) == 0) {
         atRecord(self, offsetof(ReaderProtocol, rtps_reliable_reader), [&](unsigned char *record) {
             DDS_XMLQos_onEndRtpsReliableReaderProtocolElement(

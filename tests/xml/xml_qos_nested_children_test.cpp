@@ -137,6 +137,16 @@ TEST_F(XmlQosNestedChildrenTest, HandlersDecideOnChildrenAnywhereInTheirPolicy)
                  EXPECT_EQ(q.datawriter_protocol.rtps_reliable_writer.max_send_window_size, -1);
                  EXPECT_EQ(q.datawriter_protocol.rtps_reliable_writer.heartbeat_period.sec, 1);
              }},
+            // A reader protocol's value is its virtual GUID wherever it closes inside the policy.
+            {"datareader_qos", DDS_XML_DATAREADER_QOS,
+             "<protocol><value>1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16</value></protocol>",
+             true, nullptr,
+             [](const DDS_XMLQosPayload &q) {
+                 EXPECT_EQ(q.datareader_protocol.virtual_guid.value[0], 1);
+                 EXPECT_EQ(q.datareader_protocol.virtual_guid.value[15], 16);
+             }},
+            {"datareader_qos", DDS_XML_DATAREADER_QOS, "<protocol><value>1,2,3</value></protocol>", false,
+             "unexpected array size", nullptr},
             // A writer's value, high or low outside their elements is refused by the handler.
             {"datawriter_qos", DDS_XML_DATAWRITER_QOS,
              "<protocol><rtps_reliable_writer><value>1</value></rtps_reliable_writer></protocol>", false,
