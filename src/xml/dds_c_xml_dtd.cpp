@@ -13,7 +13,8 @@ namespace {
 // (also inside the allocation element of the same table).
 #define PARTICIPANT_HASH_BUCKETS "local_writer_hash_buckets | local_reader_hash_buckets | local_publisher_hash_buckets | local_subscriber_hash_buckets | local_topic_hash_buckets | remote_writer_hash_buckets | remote_reader_hash_buckets | remote_topic_query_hash_buckets | remote_participant_hash_buckets | matching_writer_reader_pair_hash_buckets | matching_reader_writer_pair_hash_buckets | ignored_entity_hash_buckets | content_filtered_topic_hash_buckets | content_filter_hash_buckets | flow_controller_hash_buckets"
 // The children of a thread element, which the event, receiver_pool and database handlers read
-// also when written directly under the policy.
+// also when written directly under the policy (asynchronous_publisher's handler refuses them there
+// with its own message).
 #define THREAD_SETTINGS_CHILDREN "mask | priority | stack_size | cpu_list | cpu_rotation | num_uses"
 #define RELIABLE_WRITER_CHILDREN "low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat"
 
@@ -547,13 +548,13 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT presentation (access_scope | coherent_access | ordered_access | drop_incomplete_coherent_set)*>\n",
     // 30
         "<!ELEMENT partition (name)>\n"
-        "<!ELEMENT asynchronous_publisher (disable_asynchronous_write | disable_asynchronous_batch | thread | asynchronous_batch_thread | asynchronous_batch_blocking_kind | disable_topic_query_publication | topic_query_publication_thread)*>\n"
+        "<!ELEMENT asynchronous_publisher (disable_asynchronous_write | disable_asynchronous_batch | thread | asynchronous_batch_thread | asynchronous_batch_blocking_kind | disable_topic_query_publication | topic_query_publication_thread | " THREAD_SETTINGS_CHILDREN ")*>\n"
         "<!ELEMENT exclusive_area (use_shared_exclusive_area)>\n"
         "<!ELEMENT writer_data_lifecycle (autodispose_unregistered_instances | autopurge_unregistered_instances_delay | autopurge_disposed_instances_delay)>\n"
         "<!ELEMENT writer_resource_limits (initial_concurrent_blocking_threads | max_concurrent_blocking_threads | max_remote_reader_filters | initial_batches | max_batches | instance_replacement | replace_empty_instances | autoregister_instances | initial_virtual_writers | max_virtual_writers | max_remote_readers | max_app_ack_remote_readers | max_routes_per_reader | initial_active_topic_queries | max_active_topic_queries | writer_loaned_sample_allocation | initialize_writer_loaned_sample | initial_count | max_count | incremental_count)*>\n",
     // 31
         "<!ELEMENT shmem_ref_settings (enable_data_consistency_check)>\n"
-        "<!ELEMENT transfer_mode (shmem_ref_settings)>\n"
+        "<!ELEMENT transfer_mode (shmem_ref_settings | enable_data_consistency_check)*>\n"
         "<!ELEMENT protocol (vendor_specific_entity | virtual_guid | rtps_object_id | push_on_write | rtps_reliable_writer | rtps_reliable_reader | disable_positive_acks | disable_inline_keyhash | expects_inline_qos | initial_virtual_sequence_number | propagate_dispose_of_unregistered_instances | serialize_key_with_dispose | propagate_unregister_of_disposed_instances | propagate_app_ack_with_no_response | " RELIABLE_READER_CHILDREN " | " RELIABLE_WRITER_CHILDREN " | high | low | value | sec | nanosec)*>\n"
         "<!ELEMENT transport_selection (enabled_transports)>\n"
         "<!ELEMENT type_support (plugin_data | cdr_padding_kind)*>\n"
@@ -600,10 +601,10 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT time_based_filter (minimum_separation | sec | nanosec)*>\n",
     // 44
         "<!ELEMENT reader_data_lifecycle (autopurge_nowriter_samples_delay | autopurge_disposed_samples_delay | autopurge_disposed_instances_delay | autopurge_nowriter_instances_delay | sec | nanosec)*>\n"
-        "<!ELEMENT reader_resource_limits (max_remote_writers | max_remote_writers_per_instance | max_samples_per_remote_writer | max_infos | max_routes_per_writer | initial_remote_writers | initial_remote_writers_per_instance | initial_infos | initial_outstanding_reads | max_outstanding_reads | max_samples_per_read | disable_fragmentation_support | max_fragmented_samples | initial_fragmented_samples | max_fragmented_samples_per_remote_writer | max_fragments_per_sample | dynamically_allocate_fragmented_samples | max_total_instances | max_remote_virtual_writers_per_instance | initial_remote_virtual_writers_per_instance | initial_remote_virtual_writers | max_remote_virtual_writers | max_remote_writers_per_sample | max_query_condition_filters | max_app_ack_response_length | keep_minimum_state_for_instances | initial_topic_queries | max_topic_queries | autopurge_remote_not_alive_writer_delay | autopurge_remote_virtual_writer_delay | shmem_ref_transfer_mode_attached_segment_allocation | instance_replacement)*>\n",
+        "<!ELEMENT reader_resource_limits (max_remote_writers | max_remote_writers_per_instance | max_samples_per_remote_writer | max_infos | max_routes_per_writer | initial_remote_writers | initial_remote_writers_per_instance | initial_infos | initial_outstanding_reads | max_outstanding_reads | max_samples_per_read | disable_fragmentation_support | max_fragmented_samples | initial_fragmented_samples | max_fragmented_samples_per_remote_writer | max_fragments_per_sample | dynamically_allocate_fragmented_samples | max_total_instances | max_remote_virtual_writers_per_instance | initial_remote_virtual_writers_per_instance | initial_remote_virtual_writers | max_remote_virtual_writers | max_remote_writers_per_sample | max_query_condition_filters | max_app_ack_response_length | keep_minimum_state_for_instances | initial_topic_queries | max_topic_queries | autopurge_remote_not_alive_writer_delay | autopurge_remote_virtual_writer_delay | shmem_ref_transfer_mode_attached_segment_allocation | instance_replacement | initial_count | max_count | incremental_count)*>\n",
     // 45
         "<!ELEMENT multicast (value | kind)>\n"
-        "<!ELEMENT batch (enable | max_data_bytes | max_meta_data_bytes | max_samples | max_flush_delay | source_timestamp_resolution | thread_safe_write)*>\n"
+        "<!ELEMENT batch (enable | max_data_bytes | max_meta_data_bytes | max_samples | max_flush_delay | source_timestamp_resolution | thread_safe_write | sec | nanosec)*>\n"
         "<!ELEMENT multi_channel (channels | filter_name)*>\n"
         "<!ELEMENT availability (enable_required_subscriptions | max_data_availability_waiting_time | max_endpoint_availability_waiting_time | required_matched_endpoint_groups)*>\n"
         "<!ELEMENT topic_query_dispatch (enable | publication_period | samples_per_period)*>\n"
@@ -676,7 +677,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT default (host | public)*>\n",
     // 55
         "<!ELEMENT compression_settings (compression_ids | writer_compression_level | writer_compression_threshold)>\n"
-        "<!ELEMENT distribution_settings (dedicated_participant | publisher_qos_profile_name | periodic_settings | event_settings | logging_settings)*>\n"
+        "<!ELEMENT distribution_settings (dedicated_participant | publisher_qos_profile_name | periodic_settings | event_settings | logging_settings | enable)*>\n"
         "<!ELEMENT event_settings (thread | concurrency_level | datawriter_qos_profile_name | publication_period)*>\n"
         "<!ELEMENT logging_settings (concurrency_level | max_historical_logs | datawriter_qos_profile_name | thread | publication_period)*>\n"
         "<!ELEMENT dedicated_participant (enable | domain_id | participant_qos_profile_name | collector_initial_peers)*>\n"

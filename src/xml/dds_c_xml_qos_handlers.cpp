@@ -656,13 +656,10 @@ void DDS_XMLQos_onEndDataWriterResourceLimitsElement(struct DDS_XMLQos *self, co
 void DDS_XMLQos_onEndDataWriterTransferModeElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                                    DDS_XMLContext *context)
 {
-    if (ZIZOString_inCompare(self->parse->closed_path, "shmem_ref_settings/", 19) == 0) {
-        // The settings record is the policy's only member: no move of the base offset.
-        DDS_XMLQos_onEndDataWriterShmemRefTransferModeSettingsElement(self, &self->qos.transfer_mode.shmem_ref_settings,
-                                                                      tag, text, "shmem_ref_settings", context);
-        return;
-    }
-    onEndField(self, TRANSFER_MODE_FIELDS, tag, text, context);
+    // Every end tag goes to the settings record's reader, with or without the shmem_ref_settings
+    // wrapper. The settings record is the policy's only member: no move of the base offset.
+    DDS_XMLQos_onEndDataWriterShmemRefTransferModeSettingsElement(self, &self->qos.transfer_mode.shmem_ref_settings, tag,
+                                                                  text, "shmem_ref_settings", context);
 }
 DDS_XML_QOS_DEFINE_HANDLER(PublishMode, PUBLISH_MODE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TopicQuery, TOPIC_QUERY_FIELDS)
@@ -672,7 +669,22 @@ DDS_XML_QOS_DEFINE_HANDLER(TransportSelection, TRANSPORT_SELECTION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Service, SERVICE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TimeBasedFilter, TIME_BASED_FILTER_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(ReaderDataLifecycle, READER_DATA_LIFECYCLE_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(DataReaderResourceLimits, READER_RESOURCE_LIMITS_FIELDS)
+// Reader resource limits: an allocation count belongs to the allocation element that encloses it.
+void DDS_XMLQos_onEndDataReaderResourceLimitsElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                                     DDS_XMLContext *context)
+{
+    if (isAllocationTag(tag)) {
+        bool placed = false;
+        for (const Field &field : READER_RESOURCE_LIMITS_FIELDS) {
+            placed = placed || ZIZOString_iCompare(field.path, self->parse->closed_path) == 0;
+        }
+        if (!placed) {
+            parseFailureAt(context, "field does not exist in qos policy");
+            return;
+        }
+    }
+    onEndField(self, READER_RESOURCE_LIMITS_FIELDS, tag, text, context);
+}
 DDS_XML_QOS_DEFINE_HANDLER(EntityName, ENTITY_NAME_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Presentation, PRESENTATION_FIELDS)
 // Asynchronous publisher: the children of its three thread elements are thread settings.
@@ -704,6 +716,9 @@ void DDS_XMLQos_onEndAsynchronousPublisherElement(struct DDS_XMLQos *self, const
             DDS_AsynchronousPublisherQosPolicy_finalize(&defaults);
             return;
         }
+        // A thread setting outside the three thread elements.
+        parseFailureAt(context, "field does not exist in qos policy");
+        return;
     }
     onEndField(self, ASYNCHRONOUS_PUBLISHER_FIELDS, tag, text, context);
 }

@@ -405,6 +405,27 @@ void DDS_XMLQos_onEndMonitoringElement(struct DDS_XMLQos *self, const char *tag,
                                        DDS_XMLContext *context)
 {
     const int32_t before = context->error;
+    // The policy's own enable and application_name, and the distribution's publisher profile name,
+    // are taken wherever they close when no deeper record takes them.
+    const char *path = self->parse->closed_path;
+    if (std::strchr(path, '/') != nullptr &&
+        (isTag(tag, "enable") || isTag(tag, "application_name") || isTag(tag, "publisher_qos_profile_name"))) {
+        bool placed = false;
+        for (const Field &field : MONITORING_FIELDS) {
+            placed = placed || ZIZOString_iCompare(field.path, path) == 0;
+        }
+        if (!placed) {
+            const char *target =
+                    isTag(tag, "publisher_qos_profile_name") ? "distribution_settings/publisher_qos_profile_name" : tag;
+            auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
+            dispatchField(self, policy, MONITORING_FIELDS, sizeof MONITORING_FIELDS / sizeof(Field), target, tag, text,
+                          context, 0);
+            if (context->error == before) {
+                self->monitoring_set = 1;
+            }
+            return;
+        }
+    }
     onEndField(self, MONITORING_FIELDS, tag, text, context);
     if (context->error == before) {
         self->monitoring_set = 1;

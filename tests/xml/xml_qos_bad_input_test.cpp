@@ -497,10 +497,10 @@ TEST_F(XmlQosBadInputTest, ProtocolAsynchronousAndPropertyEdgeCases)
         std::string policy;
         const char *message;
     } refused[] = {
-            // Misplaced children: the document grammar refuses a thread setting outside a thread element
-            // before any handler sees it; the writer protocol's handler refuses a value it does not own.
+            // Misplaced children, refused by their handlers: a thread setting outside a thread element,
+            // a value the writer protocol does not own.
             {"publisher_qos", "<asynchronous_publisher><priority>10</priority></asynchronous_publisher>",
-             "element <priority> is not allowed in <asynchronous_publisher>"},
+             "field does not exist in qos policy"},
             {"datawriter_qos", "<protocol><rtps_reliable_writer><value>1</value></rtps_reliable_writer></protocol>",
              "field does not exist in qos policy"},
             {"datawriter_qos",

@@ -177,6 +177,25 @@ TEST_F(XmlQosNestedChildrenTest, HandlersDecideOnChildrenAnywhereInTheirPolicy)
                  EXPECT_EQ(q.wire_protocol.rtps_well_known_ports.port_base, 8400);
                  EXPECT_EQ(q.wire_protocol.rtps_well_known_ports.domain_id_gain, 300);
              }},
+            // Batch, reader resource limits, transfer mode, asynchronous publisher and monitoring: the
+            // same reading in other policies.
+            {"datawriter_qos", DDS_XML_DATAWRITER_QOS, "<batch><sec>1</sec></batch>", false,
+             "field does not exist in qos policy", nullptr},
+            {"datareader_qos", DDS_XML_DATAREADER_QOS,
+             "<reader_resource_limits><max_count>1</max_count></reader_resource_limits>", false,
+             "field does not exist in qos policy", nullptr},
+            {"datawriter_qos", DDS_XML_DATAWRITER_QOS,
+             "<transfer_mode><enable_data_consistency_check>false</enable_data_consistency_check></transfer_mode>",
+             true, nullptr,
+             [](const DDS_XMLQosPayload &q) {
+                 EXPECT_FALSE(q.transfer_mode.shmem_ref_settings.enable_data_consistency_check);
+             }},
+            {"publisher_qos", DDS_XML_PUBLISHER_QOS,
+             "<asynchronous_publisher><priority>10</priority></asynchronous_publisher>", false,
+             "field does not exist in qos policy", nullptr},
+            {"participant_factory_qos", DDS_XML_PARTICIPANT_FACTORY_QOS,
+             "<monitoring><distribution_settings><enable>true</enable></distribution_settings></monitoring>", true,
+             nullptr, [](const DDS_XMLQosPayload &q) { EXPECT_TRUE(q.monitoring.enable); }},
             // Tags inside a policy in any letter case, as the handlers compare them.
             {"domain_participant_qos", DDS_XML_PARTICIPANT_QOS,
              "<wire_protocol><Compute_CRC>1</Compute_CRC><RTPS_well_known_ports><Port_Base>9000</Port_Base>"
