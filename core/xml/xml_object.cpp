@@ -223,6 +223,13 @@ VOXBoolean VOXXMLExtensionClass_initialize(
     return VOX_TRUE;
 }
 
+void VOXXMLExtensionClass_setChildTagsAnyCase(VOXXMLExtensionClass *self, VOXBoolean anyCase)
+{
+    if (self != nullptr) {
+        self->childTagsAnyCase = anyCase ? 1 : 0;
+    }
+}
+
 VOXXMLExtensionClass *VOXXMLExtensionClass_new(
         const char *tagName, void *userData, VOXBoolean reopenable, VOXBoolean topLevel,
         VOXXMLOnStartTagFunction onStartTag, VOXXMLOnEndTagFunction onEndTag,

@@ -64,6 +64,9 @@ struct VOXXMLExtensionClass {
     VOXXMLNewObjectFunction newObject;
     VOXXMLDeleteObjectFunction deleteObject;
     VOXXMLSaveFunction save;
+    /* Elements nested below this class's element (not its direct children) match the grammar's
+     * element names without regard to letter case, for classes whose handlers compare tags so. */
+    VOXBoolean childTagsAnyCase;
 };
 
 #define VOX_XML_OBJECT_INITIALIZED_MARK 0x584D4C4Fu
@@ -116,6 +119,8 @@ VOXDllExport void VOXXMLExtensionClass_finalize(struct VOXXMLExtensionClass *sel
 VOXDllExport void VOXXMLExtensionClass_delete(struct VOXXMLExtensionClass *self);
 VOXDllExport const char *VOXXMLExtensionClass_getTagName(const struct VOXXMLExtensionClass *self);
 VOXDllExport void *VOXXMLExtensionClass_getUserData(const struct VOXXMLExtensionClass *self);
+VOXDllExport void VOXXMLExtensionClass_setChildTagsAnyCase(struct VOXXMLExtensionClass *self,
+                                                           VOXBoolean anyCase);
 
 /* Initializes a zero-filled element record (a record that carries the mark is accepted as is):
  * copies the class's tag and the name, records the parent and resolves baseName, when given, by

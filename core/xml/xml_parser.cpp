@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +156,7 @@ private:
     void startElement(const char *name, const char **attr);
     void endElement(const char *name);
     bool substitute(const std::string &in, std::string &out, std::size_t limit);
+    const std::string *anyCaseChild(const Frame &parentFrame, const char *tag) const;
     bool validate(const char *tag, Frame &frame, const Frame *parentFrame,
                   std::vector<std::string> &attributes);
     bool checkCallback(const char *what, const std::string &tag);
@@ -360,6 +362,30 @@ bool Session::substitute(const std::string &in, std::string &out, std::size_t li
     return true;
 }
 
+// The parent's child name that tag spells in other letter case, where the parent sits below the
+// element of a class whose handlers compare tags without regard to case; NULL otherwise.
+const std::string *Session::anyCaseChild(const Frame &parentFrame, const char *tag) const
+{
+    const VOXXMLObject *owner = parentFrame.object;
+    if (owner == nullptr || parentFrame.ownObject || parentFrame.standIn || owner->extensionClass == nullptr ||
+        !owner->extensionClass->childTagsAnyCase || parentFrame.decl == nullptr) {
+        return nullptr;
+    }
+    for (const std::string &child : parentFrame.decl->children) {
+        if (child.size() != std::strlen(tag)) {
+            continue;
+        }
+        bool same = true;
+        for (std::size_t i = 0; i < child.size() && same; ++i) {
+            same = std::tolower(static_cast<unsigned char>(child[i])) == std::tolower(static_cast<unsigned char>(tag[i]));
+        }
+        if (same) {
+            return &child;
+        }
+    }
+    return nullptr;
+}
+
 // Checks the element against the grammar; fills attributes (name, value, ...) with defaults.
 bool Session::validate(const char *tag, Frame &frame, const Frame *parentFrame,
                        std::vector<std::string> &attributes)
@@ -368,6 +394,7 @@ bool Session::validate(const char *tag, Frame &frame, const Frame *parentFrame,
         return true;
     }
     const ElementDecl *parentDecl = parentFrame != nullptr ? parentFrame->decl : nullptr;
+    const std::string *declared = nullptr;
     if (parentDecl != nullptr) {
         if (parentDecl->kind == ContentKind::Empty) {
             fail(VOX_XML_PARSER_ERROR_GRAMMAR, "element <" + parentFrame->tag +
@@ -375,12 +402,15 @@ bool Session::validate(const char *tag, Frame &frame, const Frame *parentFrame,
             return false;
         }
         if (parentDecl->kind != ContentKind::Any && parentDecl->children.count(tag) == 0) {
-            fail(VOX_XML_PARSER_ERROR_GRAMMAR, "element <" + std::string(tag) +
-                                               "> is not allowed in <" + parentFrame->tag + ">");
-            return false;
+            declared = anyCaseChild(*parentFrame, tag);
+            if (declared == nullptr) {
+                fail(VOX_XML_PARSER_ERROR_GRAMMAR, "element <" + std::string(tag) +
+                                                   "> is not allowed in <" + parentFrame->tag + ">");
+                return false;
+            }
         }
     }
-    frame.decl = grammar_->find(tag);
+    frame.decl = grammar_->find(declared != nullptr ? *declared : std::string(tag));
     if (frame.decl == nullptr) {
         // Names that a parent's content model mentions without a declaration hold anything.
         if (parentDecl == nullptr) {

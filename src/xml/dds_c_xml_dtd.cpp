@@ -5,6 +5,19 @@
 
 namespace {
 
+// The children of the reliable reader and writer protocol records. The endpoint protocol handlers
+// hand every tag they do not take to the record's reader, so these children are read also when
+// written directly under protocol.
+#define RELIABLE_READER_CHILDREN "min_heartbeat_response_delay | max_heartbeat_response_delay | heartbeat_suppression_duration | nack_period | receive_window_size | round_trip_time | app_ack_period | min_app_ack_response_keep_duration | samples_per_app_ack"
+// Hash-bucket counts of the participant's tables, read wherever they sit inside resource_limits
+// (also inside the allocation element of the same table).
+#define PARTICIPANT_HASH_BUCKETS "local_writer_hash_buckets | local_reader_hash_buckets | local_publisher_hash_buckets | local_subscriber_hash_buckets | local_topic_hash_buckets | remote_writer_hash_buckets | remote_reader_hash_buckets | remote_topic_query_hash_buckets | remote_participant_hash_buckets | matching_writer_reader_pair_hash_buckets | matching_reader_writer_pair_hash_buckets | ignored_entity_hash_buckets | content_filtered_topic_hash_buckets | content_filter_hash_buckets | flow_controller_hash_buckets"
+// The children of a thread element, which the event, receiver_pool and database handlers read
+// also when written directly under the policy (asynchronous_publisher's handler refuses them there
+// with its own message).
+#define THREAD_SETTINGS_CHILDREN "mask | priority | stack_size | cpu_list | cpu_rotation | num_uses"
+#define RELIABLE_WRITER_CHILDREN "low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat"
+
 constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
     // 1
         "<!-- dds -->\n"
@@ -428,17 +441,17 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT encapsulation (value)>\n"
         "<!ELEMENT virtual_guid (value)>\n"
         "<!ELEMENT entity_factory (autoenable_created_entities)>\n"
-        "<!ELEMENT wire_protocol (participant_id | rtps_auto_id_kind | rtps_host_id | rtps_app_id | rtps_instance_id | rtps_well_known_ports | compute_crc | check_crc | rtps_reserved_port_mask | require_crc | computed_crc_kind | allowed_crc_mask)*>\n",
+        "<!ELEMENT wire_protocol (participant_id | rtps_auto_id_kind | rtps_host_id | rtps_app_id | rtps_instance_id | rtps_well_known_ports | compute_crc | check_crc | rtps_reserved_port_mask | require_crc | computed_crc_kind | allowed_crc_mask | port_base | domain_id_gain | participant_id_gain | builtin_multicast_port_offset | builtin_unicast_port_offset | user_multicast_port_offset | user_unicast_port_offset)*>\n",
     // 20
         "<!ELEMENT transport_builtin (mask | shmem | udpv4 | udpv4_wan | udpv6)>\n"
         "<!ELEMENT discovery (enabled_transports | initial_peers | multicast_receive_addresses | metatraffic_transport_priority | accept_unknown_peers | enable_endpoint_discovery)*>\n"
         "<!ELEMENT logging (verbosity | category | print_format | output_file | output_file_suffix | max_bytes_per_file | max_files)*>\n"
         "<!ELEMENT monitoring (enable | application_name | distribution_settings | telemetry_data)*>\n"
-        "<!ELEMENT resource_limits (local_writer_allocation | local_reader_allocation | local_publisher_allocation | local_subscriber_allocation | local_topic_allocation | local_type_allocation | remote_writer_allocation | remote_reader_allocation | remote_participant_allocation | matching_writer_reader_pair_allocation | matching_reader_writer_pair_allocation | ignored_entity_allocation | content_filtered_topic_allocation | content_filter_allocation | read_condition_allocation | query_condition_allocation | outstanding_asynchronous_sample_allocation | flow_controller_allocation | local_writer_hash_buckets | local_reader_hash_buckets | local_publisher_hash_buckets | local_subscriber_hash_buckets | local_topic_hash_buckets | remote_writer_hash_buckets | remote_reader_hash_buckets | remote_participant_hash_buckets | matching_writer_reader_pair_hash_buckets | matching_reader_writer_pair_hash_buckets | ignored_entity_hash_buckets | content_filtered_topic_hash_buckets | content_filter_hash_buckets | flow_controller_hash_buckets | max_gather_destinations | participant_user_data_max_length | participant_user_data_max_count | topic_data_max_length | topic_data_max_count | publisher_group_data_max_length | publisher_group_data_max_count | subscriber_group_data_max_length | subscriber_group_data_max_count | writer_user_data_max_length | writer_user_data_max_count | reader_user_data_max_length | reader_user_data_max_count | max_partitions | max_partition_cumulative_characters | max_partition_string_size | max_partition_string_allocation | max_endpoint_groups | type_code_max_serialized_length | type_object_max_serialized_length | serialized_type_object_dynamic_allocation_threshold | type_object_max_deserialized_length | deserialized_type_object_dynamic_allocation_threshold | contentfilter_property_max_length | participant_property_list_max_length | participant_property_string_max_length | writer_property_list_max_length | writer_property_string_max_length | reader_property_list_max_length | reader_property_string_max_length | max_samples | max_instances | max_samples_per_instance | initial_samples | max_endpoint_group_cumulative_characters | initial_instances | instance_hash_buckets | ignored_entity_replacement_kind | channel_seq_max_length | channel_filter_expression_max_length | type_signature_list_max_length | type_signature_string_max_length | transport_info_list_max_length | remote_topic_query_allocation | remote_topic_query_hash_buckets | writer_data_tag_list_max_length | writer_data_tag_string_max_length | reader_data_tag_list_max_length | reader_data_tag_string_max_length | shmem_ref_transfer_mode_max_segments | max_receive_ports | max_destination_ports | max_participants | max_components)*>\n",
+        "<!ELEMENT resource_limits (local_writer_allocation | local_reader_allocation | local_publisher_allocation | local_subscriber_allocation | local_topic_allocation | local_type_allocation | remote_writer_allocation | remote_reader_allocation | remote_participant_allocation | matching_writer_reader_pair_allocation | matching_reader_writer_pair_allocation | ignored_entity_allocation | content_filtered_topic_allocation | content_filter_allocation | read_condition_allocation | query_condition_allocation | outstanding_asynchronous_sample_allocation | flow_controller_allocation | local_writer_hash_buckets | local_reader_hash_buckets | local_publisher_hash_buckets | local_subscriber_hash_buckets | local_topic_hash_buckets | remote_writer_hash_buckets | remote_reader_hash_buckets | remote_participant_hash_buckets | matching_writer_reader_pair_hash_buckets | matching_reader_writer_pair_hash_buckets | ignored_entity_hash_buckets | content_filtered_topic_hash_buckets | content_filter_hash_buckets | flow_controller_hash_buckets | max_gather_destinations | participant_user_data_max_length | participant_user_data_max_count | topic_data_max_length | topic_data_max_count | publisher_group_data_max_length | publisher_group_data_max_count | subscriber_group_data_max_length | subscriber_group_data_max_count | writer_user_data_max_length | writer_user_data_max_count | reader_user_data_max_length | reader_user_data_max_count | max_partitions | max_partition_cumulative_characters | max_partition_string_size | max_partition_string_allocation | max_endpoint_groups | type_code_max_serialized_length | type_object_max_serialized_length | serialized_type_object_dynamic_allocation_threshold | type_object_max_deserialized_length | deserialized_type_object_dynamic_allocation_threshold | contentfilter_property_max_length | participant_property_list_max_length | participant_property_string_max_length | writer_property_list_max_length | writer_property_string_max_length | reader_property_list_max_length | reader_property_string_max_length | max_samples | max_instances | max_samples_per_instance | initial_samples | max_endpoint_group_cumulative_characters | initial_instances | instance_hash_buckets | ignored_entity_replacement_kind | channel_seq_max_length | channel_filter_expression_max_length | type_signature_list_max_length | type_signature_string_max_length | transport_info_list_max_length | remote_topic_query_allocation | remote_topic_query_hash_buckets | writer_data_tag_list_max_length | writer_data_tag_string_max_length | reader_data_tag_list_max_length | reader_data_tag_string_max_length | shmem_ref_transfer_mode_max_segments | max_receive_ports | max_destination_ports | max_participants | max_components | initial_count | max_count | incremental_count)*>\n",
     // 21
-        "<!ELEMENT event (thread | initial_count | max_count)*>\n"
-        "<!ELEMENT receiver_pool (thread | buffer_size | buffer_alignment)*>\n"
-        "<!ELEMENT database (thread | shutdown_timeout | cleanup_period | shutdown_cleanup_period | initial_records | max_skiplist_level | table_allocation_block_size | max_weak_references | initial_weak_references)*>\n"
+        "<!ELEMENT event (thread | initial_count | max_count | " THREAD_SETTINGS_CHILDREN ")*>\n"
+        "<!ELEMENT receiver_pool (thread | buffer_size | buffer_alignment | " THREAD_SETTINGS_CHILDREN ")*>\n"
+        "<!ELEMENT database (thread | shutdown_timeout | cleanup_period | shutdown_cleanup_period | initial_records | max_skiplist_level | table_allocation_block_size | max_weak_references | initial_weak_references | " THREAD_SETTINGS_CHILDREN " | sec | nanosec)*>\n"
         "<!ELEMENT discovery_config (participant_liveliness_lease_duration | participant_liveliness_assert_period | participant_announcement_period | remote_participant_purge_kind | max_liveliness_loss_detection_period | initial_participant_announcements | new_remote_participant_announcements | min_initial_participant_announcement_period | max_initial_participant_announcement_period | participant_reader_resource_limits | publication_reader | publication_reader_resource_limits | subscription_reader | subscription_reader_resource_limits | publication_writer | publication_writer_data_lifecycle | subscription_writer | subscription_writer_data_lifecycle | builtin_discovery_plugins | asynchronous_publisher | enabled_builtin_channels | default_domain_announcement_period | ignore_default_domain_announcements | participant_message_reader_reliability_kind | participant_message_reader | participant_message_writer | participant_proxy_reader | participant_state_writer | publication_writer_publish_mode | subscription_writer_publish_mode | service_request_reader | service_request_writer | service_request_writer_data_lifecycle | service_request_writer_publish_mode | locator_reachability_assert_period | locator_reachability_lease_duration | locator_reachability_change_detection_period | secure_volatile_reader | secure_volatile_writer | secure_volatile_writer_publish_mode | endpoint_type_object_lb_serialization_threshold | max_participant_locators | max_locators_per_discovered_participant | cache_serialized_samples | dns_tracker_polling_period | participant_configuration_writer_publish_mode | participant_configuration_writer | participant_configuration_writer_data_lifecycle | participant_configuration_reader | participant_configuration_reader_resource_limits)*>\n",
     // 22
         "<!ELEMENT default_domain_announcement_period (sec | nanosec)?>\n"
@@ -521,13 +534,13 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT subscription_name (name | role_name)>\n"
         "<!ELEMENT durability (kind | direct_communication | writer_depth | storage_settings)*>\n",
     // 29
-        "<!ELEMENT durability_service (service_cleanup_delay | history_kind | history_depth | max_samples | max_instances | max_samples_per_instance | writer_depth)*>\n"
-        "<!ELEMENT deadline (period)>\n"
-        "<!ELEMENT latency_budget (duration)>\n"
-        "<!ELEMENT lifespan (duration)>\n"
-        "<!ELEMENT liveliness (kind | lease_duration | assertions_per_lease_duration)*>\n"
-        "<!ELEMENT reliability (kind | max_blocking_time | acknowledgment_kind | instance_state_consistency_kind)*>\n"
-        "<!ELEMENT destination_order (kind | scope | source_timestamp_tolerance)*>\n"
+        "<!ELEMENT durability_service (service_cleanup_delay | history_kind | history_depth | max_samples | max_instances | max_samples_per_instance | writer_depth | sec | nanosec)*>\n"
+        "<!ELEMENT deadline (period | sec | nanosec)*>\n"
+        "<!ELEMENT latency_budget (duration | sec | nanosec)*>\n"
+        "<!ELEMENT lifespan (duration | sec | nanosec)*>\n"
+        "<!ELEMENT liveliness (kind | lease_duration | assertions_per_lease_duration | sec | nanosec)*>\n"
+        "<!ELEMENT reliability (kind | max_blocking_time | acknowledgment_kind | instance_state_consistency_kind | sec | nanosec)*>\n"
+        "<!ELEMENT destination_order (kind | scope | source_timestamp_tolerance | sec | nanosec)*>\n"
         "<!ELEMENT history (kind | depth)*>\n"
         "<!ELEMENT ownership (kind)>\n"
         "<!ELEMENT service (kind)>\n"
@@ -535,14 +548,14 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT presentation (access_scope | coherent_access | ordered_access | drop_incomplete_coherent_set)*>\n",
     // 30
         "<!ELEMENT partition (name)>\n"
-        "<!ELEMENT asynchronous_publisher (disable_asynchronous_write | disable_asynchronous_batch | thread | asynchronous_batch_thread | asynchronous_batch_blocking_kind | disable_topic_query_publication | topic_query_publication_thread)*>\n"
+        "<!ELEMENT asynchronous_publisher (disable_asynchronous_write | disable_asynchronous_batch | thread | asynchronous_batch_thread | asynchronous_batch_blocking_kind | disable_topic_query_publication | topic_query_publication_thread | " THREAD_SETTINGS_CHILDREN ")*>\n"
         "<!ELEMENT exclusive_area (use_shared_exclusive_area)>\n"
         "<!ELEMENT writer_data_lifecycle (autodispose_unregistered_instances | autopurge_unregistered_instances_delay | autopurge_disposed_instances_delay)>\n"
-        "<!ELEMENT writer_resource_limits (initial_concurrent_blocking_threads | max_concurrent_blocking_threads | max_remote_reader_filters | initial_batches | max_batches | instance_replacement | replace_empty_instances | autoregister_instances | initial_virtual_writers | max_virtual_writers | max_remote_readers | max_app_ack_remote_readers | max_routes_per_reader | initial_active_topic_queries | max_active_topic_queries | writer_loaned_sample_allocation | initialize_writer_loaned_sample)*>\n",
+        "<!ELEMENT writer_resource_limits (initial_concurrent_blocking_threads | max_concurrent_blocking_threads | max_remote_reader_filters | initial_batches | max_batches | instance_replacement | replace_empty_instances | autoregister_instances | initial_virtual_writers | max_virtual_writers | max_remote_readers | max_app_ack_remote_readers | max_routes_per_reader | initial_active_topic_queries | max_active_topic_queries | writer_loaned_sample_allocation | initialize_writer_loaned_sample | initial_count | max_count | incremental_count)*>\n",
     // 31
         "<!ELEMENT shmem_ref_settings (enable_data_consistency_check)>\n"
-        "<!ELEMENT transfer_mode (shmem_ref_settings)>\n"
-        "<!ELEMENT protocol (vendor_specific_entity | virtual_guid | rtps_object_id | push_on_write | rtps_reliable_writer | rtps_reliable_reader | disable_positive_acks | disable_inline_keyhash | expects_inline_qos | initial_virtual_sequence_number | propagate_dispose_of_unregistered_instances | serialize_key_with_dispose | propagate_unregister_of_disposed_instances | propagate_app_ack_with_no_response)*>\n"
+        "<!ELEMENT transfer_mode (shmem_ref_settings | enable_data_consistency_check)*>\n"
+        "<!ELEMENT protocol (vendor_specific_entity | virtual_guid | rtps_object_id | push_on_write | rtps_reliable_writer | rtps_reliable_reader | disable_positive_acks | disable_inline_keyhash | expects_inline_qos | initial_virtual_sequence_number | propagate_dispose_of_unregistered_instances | serialize_key_with_dispose | propagate_unregister_of_disposed_instances | propagate_app_ack_with_no_response | " RELIABLE_READER_CHILDREN " | " RELIABLE_WRITER_CHILDREN " | high | low | value | sec | nanosec)*>\n"
         "<!ELEMENT transport_selection (enabled_transports)>\n"
         "<!ELEMENT type_support (plugin_data | cdr_padding_kind)*>\n"
         "<!ELEMENT publish_mode (kind | flow_controller_name | priority)*>\n"
@@ -575,7 +588,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
     // 39
         "<!ELEMENT participant_message_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
     // 40
-        "<!ELEMENT rtps_reliable_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
+        "<!ELEMENT rtps_reliable_writer (" RELIABLE_WRITER_CHILDREN " | value | sec | nanosec)*>\n",
     // 41
         "<!ELEMENT service_request_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
     // 42
@@ -585,13 +598,13 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT publication_writer_data_lifecycle (autodispose_unregistered_instances | autopurge_unregistered_instances_delay | autopurge_disposed_instances_delay)*>\n"
         "<!ELEMENT subscription_writer_data_lifecycle (autodispose_unregistered_instances | autopurge_unregistered_instances_delay | autopurge_disposed_instances_delay)*>\n"
         "<!ELEMENT service_request_writer_data_lifecycle (autodispose_unregistered_instances | autopurge_unregistered_instances_delay | autopurge_disposed_instances_delay)*>\n"
-        "<!ELEMENT time_based_filter (minimum_separation)>\n",
+        "<!ELEMENT time_based_filter (minimum_separation | sec | nanosec)*>\n",
     // 44
-        "<!ELEMENT reader_data_lifecycle (autopurge_nowriter_samples_delay | autopurge_disposed_samples_delay | autopurge_disposed_instances_delay | autopurge_nowriter_instances_delay)*>\n"
-        "<!ELEMENT reader_resource_limits (max_remote_writers | max_remote_writers_per_instance | max_samples_per_remote_writer | max_infos | max_routes_per_writer | initial_remote_writers | initial_remote_writers_per_instance | initial_infos | initial_outstanding_reads | max_outstanding_reads | max_samples_per_read | disable_fragmentation_support | max_fragmented_samples | initial_fragmented_samples | max_fragmented_samples_per_remote_writer | max_fragments_per_sample | dynamically_allocate_fragmented_samples | max_total_instances | max_remote_virtual_writers_per_instance | initial_remote_virtual_writers_per_instance | initial_remote_virtual_writers | max_remote_virtual_writers | max_remote_writers_per_sample | max_query_condition_filters | max_app_ack_response_length | keep_minimum_state_for_instances | initial_topic_queries | max_topic_queries | autopurge_remote_not_alive_writer_delay | autopurge_remote_virtual_writer_delay | shmem_ref_transfer_mode_attached_segment_allocation | instance_replacement)*>\n",
+        "<!ELEMENT reader_data_lifecycle (autopurge_nowriter_samples_delay | autopurge_disposed_samples_delay | autopurge_disposed_instances_delay | autopurge_nowriter_instances_delay | sec | nanosec)*>\n"
+        "<!ELEMENT reader_resource_limits (max_remote_writers | max_remote_writers_per_instance | max_samples_per_remote_writer | max_infos | max_routes_per_writer | initial_remote_writers | initial_remote_writers_per_instance | initial_infos | initial_outstanding_reads | max_outstanding_reads | max_samples_per_read | disable_fragmentation_support | max_fragmented_samples | initial_fragmented_samples | max_fragmented_samples_per_remote_writer | max_fragments_per_sample | dynamically_allocate_fragmented_samples | max_total_instances | max_remote_virtual_writers_per_instance | initial_remote_virtual_writers_per_instance | initial_remote_virtual_writers | max_remote_virtual_writers | max_remote_writers_per_sample | max_query_condition_filters | max_app_ack_response_length | keep_minimum_state_for_instances | initial_topic_queries | max_topic_queries | autopurge_remote_not_alive_writer_delay | autopurge_remote_virtual_writer_delay | shmem_ref_transfer_mode_attached_segment_allocation | instance_replacement | initial_count | max_count | incremental_count)*>\n",
     // 45
         "<!ELEMENT multicast (value | kind)>\n"
-        "<!ELEMENT batch (enable | max_data_bytes | max_meta_data_bytes | max_samples | max_flush_delay | source_timestamp_resolution | thread_safe_write)*>\n"
+        "<!ELEMENT batch (enable | max_data_bytes | max_meta_data_bytes | max_samples | max_flush_delay | source_timestamp_resolution | thread_safe_write | sec | nanosec)*>\n"
         "<!ELEMENT multi_channel (channels | filter_name)*>\n"
         "<!ELEMENT availability (enable_required_subscriptions | max_data_availability_waiting_time | max_endpoint_availability_waiting_time | required_matched_endpoint_groups)*>\n"
         "<!ELEMENT topic_query_dispatch (enable | publication_period | samples_per_period)*>\n"
@@ -624,47 +637,47 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT enabled_metrics_selection (element*)>\n"
         "<!ELEMENT disabled_metrics_selection (element*)>\n"
         "<!ELEMENT mapping_function (dll | function_name)*>\n"
-        "<!ELEMENT local_writer_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT local_reader_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT local_publisher_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT local_subscriber_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT local_topic_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT remote_writer_allocation (initial_count | max_count | incremental_count)*>\n",
+        "<!ELEMENT local_writer_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT local_reader_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT local_publisher_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT local_subscriber_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT local_topic_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT remote_writer_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n",
     // 51
-        "<!ELEMENT remote_reader_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT remote_topic_query_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT remote_participant_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT matching_writer_reader_pair_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT matching_reader_writer_pair_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT ignored_entity_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT content_filtered_topic_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT content_filter_allocation (initial_count | max_count | incremental_count)*>\n",
+        "<!ELEMENT remote_reader_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT remote_topic_query_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT remote_participant_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT matching_writer_reader_pair_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT matching_reader_writer_pair_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT ignored_entity_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT content_filtered_topic_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT content_filter_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n",
     // 52
-        "<!ELEMENT read_condition_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT query_condition_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT outstanding_asynchronous_sample_allocation (initial_count | max_count | incremental_count)*>\n"
-        "<!ELEMENT flow_controller_allocation (initial_count | max_count | incremental_count)*>\n"
+        "<!ELEMENT read_condition_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT query_condition_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT outstanding_asynchronous_sample_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
+        "<!ELEMENT flow_controller_allocation (initial_count | max_count | incremental_count | " PARTICIPANT_HASH_BUCKETS ")*>\n"
         "<!ELEMENT shmem_ref_transfer_mode_attached_segment_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT writer_loaned_sample_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT writer_instance_cache_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT writer_sample_cache_allocation (initial_count | max_count | incremental_count)*>\n",
     // 53
-        "<!ELEMENT local_type_allocation (max_count*)>\n"
+        "<!ELEMENT local_type_allocation (initial_count | max_count | incremental_count)*>\n"
         "<!ELEMENT asynchronous_batch_thread (mask | priority | stack_size | cpu_list | cpu_rotation | num_uses)*>\n"
-        "<!ELEMENT thread (mask | priority | stack_size | cpu_list | cpu_rotation | num_uses)*>\n"
+        "<!ELEMENT thread (" THREAD_SETTINGS_CHILDREN ")*>\n"
         "<!ELEMENT recv_thread (mask | priority | stack_size | cpu_list | cpu_rotation | num_uses)*>\n"
         "<!ELEMENT topic_query_publication_thread (mask | priority | stack_size | cpu_list | cpu_rotation | num_uses)*>\n"
         "<!ELEMENT participant_state_writer (low_watermark | high_watermark | heartbeat_period | fast_heartbeat_period | late_joiner_heartbeat_period | virtual_heartbeat_period | samples_per_virtual_heartbeat | max_heartbeat_retries | inactivate_nonprogressing_readers | heartbeats_per_max_samples | min_nack_response_delay | max_nack_response_delay | disable_positive_acks_min_sample_keep_duration | disable_positive_acks_max_sample_keep_duration | disable_positive_acks_sample_min_separation | disable_positive_acks_enable_adaptive_sample_keep_duration | disable_positive_acks_enable_spin_wait | disable_positive_acks_decrease_sample_keep_duration_factor | disable_positive_acks_increase_sample_keep_duration_factor | nack_suppression_duration | max_bytes_per_nack_response | min_send_window_size | max_send_window_size | send_window_update_period | send_window_increase_factor | send_window_decrease_factor | enable_multicast_periodic_heartbeat | multicast_resend_threshold | disable_repair_piggyback_heartbeat)*>\n",
     // 54
         "<!ELEMENT instance_replacement (#PCDATA | alive_instance_removal | disposed_instance_removal | no_writers_instance_removal)*>\n"
-        "<!ELEMENT rtps_reliable_reader (min_heartbeat_response_delay | max_heartbeat_response_delay | heartbeat_suppression_duration | nack_period | receive_window_size | round_trip_time | app_ack_period | min_app_ack_response_keep_duration | samples_per_app_ack)>\n"
+        "<!ELEMENT rtps_reliable_reader (" RELIABLE_READER_CHILDREN " | samples_per_virtual_heartbeat | sec | nanosec)*>\n"
         "<!ELEMENT initial_virtual_sequence_number (high | low | value)>\n"
         "<!ELEMENT type_consistency (kind | ignore_sequence_bounds | ignore_string_bounds | ignore_member_names | prevent_type_widening | force_type_validation | ignore_enum_literal_names)>\n"
         "<!ELEMENT comm_ports (default | mappings)*>\n"
         "<!ELEMENT default (host | public)*>\n",
     // 55
         "<!ELEMENT compression_settings (compression_ids | writer_compression_level | writer_compression_threshold)>\n"
-        "<!ELEMENT distribution_settings (dedicated_participant | publisher_qos_profile_name | periodic_settings | event_settings | logging_settings)*>\n"
+        "<!ELEMENT distribution_settings (dedicated_participant | publisher_qos_profile_name | periodic_settings | event_settings | logging_settings | enable)*>\n"
         "<!ELEMENT event_settings (thread | concurrency_level | datawriter_qos_profile_name | publication_period)*>\n"
         "<!ELEMENT logging_settings (concurrency_level | max_historical_logs | datawriter_qos_profile_name | thread | publication_period)*>\n"
         "<!ELEMENT dedicated_participant (enable | domain_id | participant_qos_profile_name | collector_initial_peers)*>\n"
@@ -1049,6 +1062,11 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         ">\n"
         "<!ELEMENT registered_type_name (#PCDATA)>\n",
 };
+
+#undef RELIABLE_READER_CHILDREN
+#undef RELIABLE_WRITER_CHILDREN
+#undef PARTICIPANT_HASH_BUCKETS
+#undef THREAD_SETTINGS_CHILDREN
 
 }  // namespace
 

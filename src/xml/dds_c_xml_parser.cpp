@@ -324,6 +324,11 @@ DDS_Boolean DDS_XMLParser_register_builtin_extensions(DDS_XMLParser *parser)
         const ElementMethods m = methodsOf(row.kind, row.tag);
         classes[i] = DDS_XMLExtensionClass_new(row.tag, userData, row.first, row.second, m.onStartTag, m.onEndTag,
                                                m.create, m.destroy, m.save);
+        if (classes[i] != nullptr && row.kind == Kind::Qos) {
+            // The policy handlers compare the tags of the elements inside a policy without regard to
+            // case, so the grammar takes those elements in any letter case too.
+            VOXXMLExtensionClass_setChildTagsAnyCase(classes[i], VOX_TRUE);
+        }
         if (classes[i] == nullptr) {
             if (row.creationMessage != nullptr) {
                 DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOX_LOG_CREATE_s, row.creationMessage);

@@ -656,13 +656,10 @@ void DDS_XMLQos_onEndDataWriterResourceLimitsElement(struct DDS_XMLQos *self, co
 void DDS_XMLQos_onEndDataWriterTransferModeElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                                    DDS_XMLContext *context)
 {
-    if (ZIZOString_inCompare(self->parse->closed_path, "shmem_ref_settings/", 19) == 0) {
-        // The settings record is the policy's only member: no move of the base offset.
-        DDS_XMLQos_onEndDataWriterShmemRefTransferModeSettingsElement(self, &self->qos.transfer_mode.shmem_ref_settings,
-                                                                      tag, text, "shmem_ref_settings", context);
-        return;
-    }
-    onEndField(self, TRANSFER_MODE_FIELDS, tag, text, context);
+    // Every end tag goes to the settings record's reader, with or without the shmem_ref_settings
+    // wrapper. The settings record is the policy's only member: no move of the base offset.
+    DDS_XMLQos_onEndDataWriterShmemRefTransferModeSettingsElement(self, &self->qos.transfer_mode.shmem_ref_settings, tag,
+                                                                  text, "shmem_ref_settings", context);
 }
 DDS_XML_QOS_DEFINE_HANDLER(PublishMode, PUBLISH_MODE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TopicQuery, TOPIC_QUERY_FIELDS)
@@ -672,7 +669,22 @@ DDS_XML_QOS_DEFINE_HANDLER(TransportSelection, TRANSPORT_SELECTION_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Service, SERVICE_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(TimeBasedFilter, TIME_BASED_FILTER_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(ReaderDataLifecycle, READER_DATA_LIFECYCLE_FIELDS)
-DDS_XML_QOS_DEFINE_HANDLER(DataReaderResourceLimits, READER_RESOURCE_LIMITS_FIELDS)
+// Reader resource limits: an allocation count belongs to the allocation element that encloses it.
+void DDS_XMLQos_onEndDataReaderResourceLimitsElement(struct DDS_XMLQos *self, const char *tag, const char *text,
+                                                     DDS_XMLContext *context)
+{
+    if (isAllocationTag(tag)) {
+        bool placed = false;
+        for (const Field &field : READER_RESOURCE_LIMITS_FIELDS) {
+            placed = placed || ZIZOString_iCompare(field.path, self->parse->closed_path) == 0;
+        }
+        if (!placed) {
+            parseFailureAt(context, "field does not exist in qos policy");
+            return;
+        }
+    }
+    onEndField(self, READER_RESOURCE_LIMITS_FIELDS, tag, text, context);
+}
 DDS_XML_QOS_DEFINE_HANDLER(EntityName, ENTITY_NAME_FIELDS)
 DDS_XML_QOS_DEFINE_HANDLER(Presentation, PRESENTATION_FIELDS)
 // Asynchronous publisher: the children of its three thread elements are thread settings.
@@ -704,6 +716,9 @@ void DDS_XMLQos_onEndAsynchronousPublisherElement(struct DDS_XMLQos *self, const
             DDS_AsynchronousPublisherQosPolicy_finalize(&defaults);
             return;
         }
+        // A thread setting outside the three thread elements.
+        parseFailureAt(context, "field does not exist in qos policy");
+        return;
     }
     onEndField(self, ASYNCHRONOUS_PUBLISHER_FIELDS, tag, text, context);
 }
@@ -748,9 +763,40 @@ static void onEndProtocol(DDS_XMLQos *self, const Field *fields, std::size_t cou
     dispatchField(self, policy, fields, count, path, tag, text, context, 0);
 }
 
+// A writer protocol's value, high or low belongs to initial_virtual_sequence_number (a value also
+// to virtual_guid); anywhere else it is refused, high and low after their text was converted.
+static bool refusesMisplacedSequenceWord(DDS_XMLQos *self, const char *tag, const char *text,
+                                         DDS_XMLContext *context)
+{
+    const bool high = isTag(tag, "high");
+    const bool low = isTag(tag, "low");
+    if (!high && !low && !isTag(tag, "value")) {
+        return false;
+    }
+    const char *path = self->parse->closed_path;
+    const char *last = std::strrchr(path, '/');
+    const std::string parent = last != nullptr ? std::string(path, static_cast<std::size_t>(last - path)) : "";
+    if (ZIZOString_iCompare(parent.c_str(), "initial_virtual_sequence_number") == 0 ||
+        (!high && !low && ZIZOString_iCompare(parent.c_str(), "virtual_guid") == 0)) {
+        return false;
+    }
+    DDS_Long signedValue = 0;
+    DDS_UnsignedLong unsignedValue = 0;
+    if ((high && !converts(context, [&] { DDS_XMLHelper_str_to_int(&signedValue, orEmpty(text), context); })) ||
+        (low &&
+         !converts(context, [&] { DDS_XMLHelper_str_to_unsigned_int(&unsignedValue, orEmpty(text), context); }))) {
+        return true;
+    }
+    parseFailureAt(context, "field does not exist in qos policy");
+    return true;
+}
+
 void DDS_XMLQos_onEndDataWriterProtocolElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                                DDS_XMLContext *context)
 {
+    if (refusesMisplacedSequenceWord(self, tag, text, context)) {
+        return;
+    }
     if (ZIZOString_inCompare(self->parse->closed_path, "rtps_reliable_writer/", 21) == 0) {
         atRecord(self, offsetof(WriterProtocol, rtps_reliable_writer), [&](unsigned char *record) {
             DDS_XMLQos_onEndRtpsReliableWriterProtocolElement(
@@ -766,6 +812,14 @@ void DDS_XMLQos_onEndDataWriterProtocolElement(struct DDS_XMLQos *self, const ch
 void DDS_XMLQos_onEndDataReaderProtocolElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                                DDS_XMLContext *context)
 {
+    // A reader protocol's only value is its virtual GUID: taken wherever it closes in the policy.
+    if (isTag(tag, "value")) {
+        auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
+        dispatchField(self, policy, DATAREADER_PROTOCOL_FIELDS,
+                      sizeof(DATAREADER_PROTOCOL_FIELDS) / sizeof(Field), "virtual_guid/value", tag, text, context,
+                      0);
+        return;
+    }
     if (ZIZOString_inCompare(self->parse->closed_path, "rtps_reliable_reader/", 21) == 0) {
         atRecord(self, offsetof(ReaderProtocol, rtps_reliable_reader), [&](unsigned char *record) {
             DDS_XMLQos_onEndRtpsReliableReaderProtocolElement(

@@ -595,8 +595,35 @@ DDS_Long onEndRecord(DDS_XMLQos *self, void *target, const Field *fields, std::s
     }
     if (mine || duration) {
         dispatchField(self, static_cast<unsigned char *>(target), fields, count, full.c_str(), tag, text, context, 0);
+        return mine ? 1 : 0;
     }
-    return mine ? 1 : 0;
+    if (isTag(tag, "sec") || isTag(tag, "nanosec")) {
+        // A duration word outside the record's durations: converted first (a bad text is reported
+        // as such), then refused; the word counts as given.
+        bool hasDurations = false;
+        for (std::size_t i = 0; i < count && !hasDurations; ++i) {
+            hasDurations = fields[i].type == Ft::Duration;
+        }
+        if (!hasDurations) {
+            return 0;
+        }
+        const bool seconds = isTag(tag, "sec");
+        DDS_Long secValue = 0;
+        DDS_UnsignedLong nanosecValue = 0;
+        if (!converts(context, [&] {
+                if (seconds) {
+                    DDS_XMLHelper_str_to_int(&secValue, orEmpty(text), context);
+                } else {
+                    DDS_XMLHelper_str_to_unsigned_int(&nanosecValue, orEmpty(text), context);
+                }
+            })) {
+            return 1;
+        }
+        (seconds ? self->duration_sec_set : self->duration_nanosec_set) = 1;
+        parseFailureAt(context, "field does not exist in qos policy");
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace ddsxml::qos

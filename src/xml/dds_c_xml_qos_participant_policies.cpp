@@ -365,6 +365,16 @@ void DDS_XMLQos_onEndWireProtocolElement(struct DDS_XMLQos *self, const char *ta
     if (warnsUnsupported(self, tag, {"require_crc", "computed_crc_kind", "allowed_crc_mask"}, context)) {
         return;
     }
+    // The port parameters set rtps_well_known_ports wherever they sit inside the policy.
+    const std::string ports = std::string("rtps_well_known_ports/") + tag;
+    for (const Field &field : WIRE_PROTOCOL_FIELDS) {
+        if (ZIZOString_iCompare(field.path, ports.c_str()) == 0) {
+            auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
+            dispatchField(self, policy, WIRE_PROTOCOL_FIELDS, sizeof WIRE_PROTOCOL_FIELDS / sizeof(Field),
+                          ports.c_str(), tag, text, context, 0);
+            return;
+        }
+    }
     onEndField(self, WIRE_PROTOCOL_FIELDS, tag, text, context);
 }
 // Event, receiver pool and database: the thread-settings children, at any depth inside the
@@ -395,6 +405,27 @@ void DDS_XMLQos_onEndMonitoringElement(struct DDS_XMLQos *self, const char *tag,
                                        DDS_XMLContext *context)
 {
     const int32_t before = context->error;
+    // The policy's own enable and application_name, and the distribution's publisher profile name,
+    // are taken wherever they close when no deeper record takes them.
+    const char *path = self->parse->closed_path;
+    if (std::strchr(path, '/') != nullptr &&
+        (isTag(tag, "enable") || isTag(tag, "application_name") || isTag(tag, "publisher_qos_profile_name"))) {
+        bool placed = false;
+        for (const Field &field : MONITORING_FIELDS) {
+            placed = placed || ZIZOString_iCompare(field.path, path) == 0;
+        }
+        if (!placed) {
+            const char *target =
+                    isTag(tag, "publisher_qos_profile_name") ? "distribution_settings/publisher_qos_profile_name" : tag;
+            auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
+            dispatchField(self, policy, MONITORING_FIELDS, sizeof MONITORING_FIELDS / sizeof(Field), target, tag, text,
+                          context, 0);
+            if (context->error == before) {
+                self->monitoring_set = 1;
+            }
+            return;
+        }
+    }
     onEndField(self, MONITORING_FIELDS, tag, text, context);
     if (context->error == before) {
         self->monitoring_set = 1;
@@ -419,7 +450,21 @@ void DDS_XMLQos_onEndParticipantResourceLimitsElement(struct DDS_XMLQos *self, c
         }
         return;
     }
-    onEndField(self, PARTICIPANT_RESOURCE_LIMITS_FIELDS, tag, text, context);
+    auto *policy = reinterpret_cast<unsigned char *>(&self->qos) + self->base_offset;
+    constexpr std::size_t COUNT = sizeof PARTICIPANT_RESOURCE_LIMITS_FIELDS / sizeof(Field);
+    if (isAllocationTag(tag)) {
+        // An allocation count selects its allocation by the element that encloses it.
+        for (const Field &field : PARTICIPANT_RESOURCE_LIMITS_FIELDS) {
+            if (ZIZOString_iCompare(field.path, path) == 0) {
+                dispatchField(self, policy, PARTICIPANT_RESOURCE_LIMITS_FIELDS, COUNT, path, tag, text, context, 0);
+                return;
+            }
+        }
+        parseFailureAt(context, "field does not exist in qos policy");
+        return;
+    }
+    // The single values are known by their name alone, wherever they sit inside the policy.
+    dispatchField(self, policy, PARTICIPANT_RESOURCE_LIMITS_FIELDS, COUNT, tag, tag, text, context, 0);
 }
 
 // Discovery configuration: three children are accepted for compatibility and have no effect.

@@ -497,11 +497,12 @@ TEST_F(XmlQosBadInputTest, ProtocolAsynchronousAndPropertyEdgeCases)
         std::string policy;
         const char *message;
     } refused[] = {
-            // Misplaced children: the document grammar refuses them before any handler sees them.
+            // Misplaced children, refused by their handlers: a thread setting outside a thread element,
+            // a value the writer protocol does not own.
             {"publisher_qos", "<asynchronous_publisher><priority>10</priority></asynchronous_publisher>",
-             "element <priority> is not allowed in <asynchronous_publisher>"},
+             "field does not exist in qos policy"},
             {"datawriter_qos", "<protocol><rtps_reliable_writer><value>1</value></rtps_reliable_writer></protocol>",
-             "element <value> is not allowed in <rtps_reliable_writer>"},
+             "field does not exist in qos policy"},
             {"datawriter_qos",
              "<property><value><element><name>n</name><value>" + std::string(40000, 'v') +
                      "</value></element></value></property>",
