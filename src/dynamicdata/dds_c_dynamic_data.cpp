@@ -866,7 +866,7 @@ DDS_ReturnCode_t DDS_DynamicData_hold_cdr_bufferI(DDS_DynamicData *self, const c
     if (rc != DDS_RETCODE_OK) {
         return rc;
     }
-    return DDS_DynamicData2_set_cdr_buffer(engine, self->buffer, self->length);
+    return DDS_DynamicData2_hold_cdr_bufferI(engine, self->buffer, self->length);
 }
 
 DDS_ReturnCode_t DDS_DynamicData_printI(const DDS_DynamicData *self, struct VOXXMLSaveContext *dst,

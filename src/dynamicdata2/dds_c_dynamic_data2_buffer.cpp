@@ -28,6 +28,44 @@ const void *managerAddressIn(const void *storage)
     return reinterpret_cast<const void *>((start + 15u) & ~static_cast<uintptr_t>(15u));
 }
 
+// A reader's received sample keeps the storage the reader gave it: refused, with the reason logged.
+bool readerOwned(const DDS_DynamicData2 *self, const char *function)
+{
+    if (!self->_readerOwned) {
+        return false;
+    }
+    DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_PRECONDITION_TEMPLATE, "%s\n",
+                                "This DynamicData is reader-owned and immutable");
+    return true;
+}
+
+// The CDR form: the native values go (a manager in a caller's storage is only finalized), the
+// type stays, and the caller's buffer is referenced, not copied. Only the application is refused a
+// reader's sample; the plug-in stores what the reader received in it.
+DDS_ReturnCode_t holdCdr(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong size, bool byApplication)
+{
+    const char *function = "DDS_DynamicData2_set_cdr_buffer";
+    if (self == nullptr || buffer == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "buffer");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
+    if (hasBoundView(self, function) || isView(self, function) ||
+        (byApplication && readerOwned(self, function))) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    if (self->_type == nullptr) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
+    ZIZOInlineMemory_delete(self->_memoryManager);
+    self->_memoryManager = nullptr;
+    self->_value = nullptr;
+    self->_cdr = buffer;
+    self->_cdrSize = size;
+    return DDS_RETCODE_OK;
+}
+
 }  // namespace dds_dynamic_data2
 
 using namespace dds_dynamic_data2;
@@ -41,6 +79,10 @@ DDS_ReturnCode_t DDS_DynamicData2_set_buffer(DDS_DynamicData2 *self, void *stora
 DDS_ReturnCode_t DDS_DynamicData2_set_buffer_ex(DDS_DynamicData2 *self, void *storage, DDS_UnsignedLong size,
                                                 DDS_Boolean keep_values)
 {
+    // A reader's sample is refused first: the reader may hold it in CDR form.
+    if (self != nullptr && readerOwned(self, __func__)) {
+        return DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (inCdrForm(self, __func__)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
@@ -132,24 +174,19 @@ DDS_Boolean DDS_DynamicData2_is_cdr(const DDS_DynamicData2 *self)
 
 DDS_ReturnCode_t DDS_DynamicData2_set_cdr_buffer(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong size)
 {
-    if (self == nullptr || buffer == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "buffer");
-        return DDS_RETCODE_BAD_PARAMETER;
+    return holdCdr(self, buffer, size, true);
+}
+
+DDS_ReturnCode_t DDS_DynamicData2_hold_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer, DDS_UnsignedLong size)
+{
+    return holdCdr(self, buffer, size, false);
+}
+
+void DDS_DynamicData2_set_reader_ownedI(DDS_DynamicData2 *self)
+{
+    if (self != nullptr) {
+        self->_readerOwned = true;
     }
-    if (hasBoundView(self, __func__) || isView(self, __func__)) {
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    if (self->_type == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_NO_ASSOCIATED_TYPE);
-        return DDS_RETCODE_PRECONDITION_NOT_MET;
-    }
-    // The native values go (a manager in a caller's storage is only finalized); the type stays.
-    ZIZOInlineMemory_delete(self->_memoryManager);
-    self->_memoryManager = nullptr;
-    self->_value = nullptr;
-    self->_cdr = buffer;
-    self->_cdrSize = size;
-    return DDS_RETCODE_OK;
 }
 
 const char *DDS_DynamicData2_get_cdr_buffer(const DDS_DynamicData2 *self, DDS_UnsignedLong *size)

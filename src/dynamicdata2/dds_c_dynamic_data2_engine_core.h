@@ -45,6 +45,7 @@ struct DDS_DynamicData2 {
     DDS_DynamicData2MemoryContext _memoryContext;
     const char *_cdr;                 // CDR form: the caller's encapsulated sample (not owned)
     DDS_UnsignedLong _cdrSize;
+    bool _readerOwned;                // a reader's received sample: its storage cannot be replaced
     void *_memberIndex;               // structure members by name, per type node (made on first use)
     /* Binding of a member to another object (a view): the view's type nodes, memory manager and
      * values are its parent's (the type nodes of the parent's copy, the member's storage in the

@@ -54,6 +54,15 @@ DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_received_cdr_bufferI(DDS_Dy
 DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_from_key_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
                                                                      DDS_UnsignedLong length);
 
+/* Marks a sample that a reader hands out: set_buffer and set_cdr_buffer refuse it from then on
+ * (the reader owns its storage and takes the sample back). */
+DDSCDllExport void DDS_DynamicData2_set_reader_ownedI(DDS_DynamicData2 *self);
+
+/* set_cdr_buffer for the type plug-in storing a received sample in CDR form: the same steps
+ * without the reader-owned refusal. */
+DDSCDllExport DDS_ReturnCode_t DDS_DynamicData2_hold_cdr_bufferI(DDS_DynamicData2 *self, const char *buffer,
+                                                                 DDS_UnsignedLong size);
+
 /* Steps of the engine's life, exported for the library and its tests. */
 
 /* TRUE for the kinds an engine binds at top level: structure, union, sequence, array, value type. */

@@ -315,9 +315,10 @@ DDS_ReturnCode_t DDS_DynamicData2_is_member_key(const DDS_DynamicData2 *self, DD
         return rc;
     }
     if (place.member == nullptr || place.branch) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, VOX_LOG_ANY_FAILURE_s,
-                         place.branch ? "key query unsupported for unions"
-                                      : "key query unsupported for arrays and sequences");
+        DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_UNSUPPORTED_s,
+                         place.branch                              ? "for unions"
+                         : kindOf(place.owner) == DDS_TK_SEQUENCE ? "for sequences"
+                                                                   : "for arrays");
         return DDS_RETCODE_UNSUPPORTED;
     }
     *is_key_out = place.member->_memberFlags == VOX_CDR_MEMBER_FLAG_KEY ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;

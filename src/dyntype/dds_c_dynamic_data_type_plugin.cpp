@@ -228,7 +228,13 @@ void *createSample(void *ed)
             return sample;
         }
     }
-    return DDS_DynamicData2PluginSupport_create_data(supportOf(ed));
+    DDS_DynamicData *sample = DDS_DynamicData2PluginSupport_create_data(supportOf(ed));
+    if (sample != nullptr && endpoint != nullptr && endpoint->endpointKind == DAVE_TYPE_PLUGIN_ENDPOINT_KIND_READER) {
+        // A reader lends its samples out: the application may read and change their values, not
+        // replace the storage that the reader takes back.
+        DDS_DynamicData2_set_reader_ownedI(DDS_DynamicData_get_engine(sample));
+    }
+    return sample;
 }
 
 /* Whether a sample can go back to its reader's pool: it holds values in its own memory (not a

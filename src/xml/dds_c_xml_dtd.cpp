@@ -255,7 +255,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT module (include | const | directive | struct | union | typedef | module | enum | valuetype | sparse_valuetype | bitset | forward_dcl)+>\n"
         "<!ATTLIST module\n"
         "    name NMTOKEN #REQUIRED\n"
-        "    autoid (hash|sequential) #IMPLIED\n"
+        "    autoid CDATA #IMPLIED\n"
         "    data_representation CDATA #IMPLIED\n"
         "    allowed_data_representation CDATA #IMPLIED\n"
         "    languageBinding (plain|flat_data) #IMPLIED\n"
@@ -272,7 +272,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    topLevel (true|false|1|0) \"true\"\n"
         "    nested (true|false|1|0) \"false\"\n"
         "    resolveName (true|false|1|0) #IMPLIED\n"
-        "    autoid (hash|sequential) #IMPLIED\n"
+        "    autoid CDATA #IMPLIED\n"
         "    data_representation CDATA #IMPLIED\n"
         "    allowed_data_representation CDATA #IMPLIED\n"
         "    languageBinding (plain|flat_data) #IMPLIED\n"
@@ -297,7 +297,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    topLevel (true|false|1|0) \"true\"\n"
         "    nested (true|false|1|0) \"false\"\n"
         "    resolveName (true|false|1|0) #IMPLIED\n"
-        "    autoid (hash|sequential) #IMPLIED\n"
+        "    autoid CDATA #IMPLIED\n"
         "    data_representation CDATA #IMPLIED\n"
         "    allowed_data_representation CDATA #IMPLIED\n"
         "    languageBinding (plain|flat_data) #IMPLIED\n"
@@ -311,7 +311,7 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    topLevel (true|false|1|0) \"true\"\n"
         "    nested (true|false|1|0) \"false\"\n"
         "    resolveName (true|false|1|0) #IMPLIED\n"
-        "    autoid (hash|sequential) #IMPLIED\n"
+        "    autoid CDATA #IMPLIED\n"
         "    data_representation CDATA #IMPLIED\n"
         "    allowed_data_representation CDATA #IMPLIED\n"
         "    languageBinding (plain|flat_data) #IMPLIED\n"
@@ -444,7 +444,9 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT wire_protocol (participant_id | rtps_auto_id_kind | rtps_host_id | rtps_app_id | rtps_instance_id | rtps_well_known_ports | compute_crc | check_crc | rtps_reserved_port_mask | require_crc | computed_crc_kind | allowed_crc_mask | port_base | domain_id_gain | participant_id_gain | builtin_multicast_port_offset | builtin_unicast_port_offset | user_multicast_port_offset | user_unicast_port_offset)*>\n",
     // 20
         "<!ELEMENT transport_builtin (mask | shmem | udpv4 | udpv4_wan | udpv6)>\n"
-        "<!ELEMENT discovery (enabled_transports | initial_peers | multicast_receive_addresses | metatraffic_transport_priority | accept_unknown_peers | enable_endpoint_discovery)*>\n"
+        // The discovery handler reads its children in any letter case and passes over tags it does
+        // not know: the grammar leaves them to it.
+        "<!ELEMENT discovery ANY>\n"
         "<!ELEMENT logging (verbosity | category | print_format | output_file | output_file_suffix | max_bytes_per_file | max_files)*>\n"
         "<!ELEMENT monitoring (enable | application_name | distribution_settings | telemetry_data)*>\n"
         "<!ELEMENT resource_limits (local_writer_allocation | local_reader_allocation | local_publisher_allocation | local_subscriber_allocation | local_topic_allocation | local_type_allocation | remote_writer_allocation | remote_reader_allocation | remote_participant_allocation | matching_writer_reader_pair_allocation | matching_reader_writer_pair_allocation | ignored_entity_allocation | content_filtered_topic_allocation | content_filter_allocation | read_condition_allocation | query_condition_allocation | outstanding_asynchronous_sample_allocation | flow_controller_allocation | local_writer_hash_buckets | local_reader_hash_buckets | local_publisher_hash_buckets | local_subscriber_hash_buckets | local_topic_hash_buckets | remote_writer_hash_buckets | remote_reader_hash_buckets | remote_participant_hash_buckets | matching_writer_reader_pair_hash_buckets | matching_reader_writer_pair_hash_buckets | ignored_entity_hash_buckets | content_filtered_topic_hash_buckets | content_filter_hash_buckets | flow_controller_hash_buckets | max_gather_destinations | participant_user_data_max_length | participant_user_data_max_count | topic_data_max_length | topic_data_max_count | publisher_group_data_max_length | publisher_group_data_max_count | subscriber_group_data_max_length | subscriber_group_data_max_count | writer_user_data_max_length | writer_user_data_max_count | reader_user_data_max_length | reader_user_data_max_count | max_partitions | max_partition_cumulative_characters | max_partition_string_size | max_partition_string_allocation | max_endpoint_groups | type_code_max_serialized_length | type_object_max_serialized_length | serialized_type_object_dynamic_allocation_threshold | type_object_max_deserialized_length | deserialized_type_object_dynamic_allocation_threshold | contentfilter_property_max_length | participant_property_list_max_length | participant_property_string_max_length | writer_property_list_max_length | writer_property_string_max_length | reader_property_list_max_length | reader_property_string_max_length | max_samples | max_instances | max_samples_per_instance | initial_samples | max_endpoint_group_cumulative_characters | initial_instances | instance_hash_buckets | ignored_entity_replacement_kind | channel_seq_max_length | channel_filter_expression_max_length | type_signature_list_max_length | type_signature_string_max_length | transport_info_list_max_length | remote_topic_query_allocation | remote_topic_query_hash_buckets | writer_data_tag_list_max_length | writer_data_tag_string_max_length | reader_data_tag_list_max_length | reader_data_tag_string_max_length | shmem_ref_transfer_mode_max_segments | max_receive_ports | max_destination_ports | max_participants | max_components | initial_count | max_count | incremental_count)*>\n",
@@ -624,8 +626,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "<!ELEMENT interface_table (element*)>\n",
     // 49
         "<!ELEMENT encapsulations (element*)>\n"
-        "<!ELEMENT enabled_transports (element*)>\n"
-        "<!ELEMENT multicast_receive_addresses (element*)>\n"
+        "<!ELEMENT enabled_transports (#PCDATA | element)*>\n"
+        "<!ELEMENT multicast_receive_addresses (#PCDATA | element)*>\n"
         "<!ELEMENT cpu_list (element*)>\n"
         "<!ELEMENT channels (element*)>\n"
         "<!ELEMENT multicast_settings (element*)>\n"

@@ -898,7 +898,18 @@ TEST_F(Engine, MemberQueriesAndClearing)
     EXPECT_TRUE(key);
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_is_member_key(d, &key, "inner.a", 0));
     EXPECT_FALSE(key);
-    EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData2_is_member_key(d, &key, "pair[0]", 0));
+    // Elements and union branches have no key flag: the log says which kind of container.
+    const struct {
+        const char *path;
+        const char *said;
+    } noKeyFlag[] = {{"pair[0]", "unsupported for arrays"},
+                     {"list[0]", "unsupported for sequences"},
+                     {"u.l", "unsupported for unions"}};
+    for (const auto &row : noKeyFlag) {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_UNSUPPORTED, DDS_DynamicData2_is_member_key(d, &key, row.path, 0)) << row.path;
+        EXPECT_TRUE(log.contains(row.said)) << row.path << ": " << log.joined();
+    }
     // The serialized size is the encoding without its header.
     Bytes bytes = dynamicBytes(d, VOX_CDR_ENCAPSULATION_ID_CDR2_LE);
     EXPECT_EQ(bytes.size() - 4, DDS_DynamicData2_get_serialized_size(d, DDS_BOOLEAN_FALSE, VOX_CDR_ENCAPSULATION_ID_CDR2_LE));

@@ -824,6 +824,22 @@ TEST_F(DynamicTypeSupportTest, SequenceElementsAreHandlesThatTakeTheirSourcesTyp
     DDS_DynamicDataTypeSupport_delete_data(support_, sample);
 }
 
+// A sample the reader lends out keeps the storage the reader gave it: the application cannot
+// replace it with its own (the reader would later free or reuse what it does not own).
+void expectReaderOwned(DDS_DynamicData *got)
+{
+    alignas(16) static char storage[512];
+    static const char cdr[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+    const bool wasCdr = DDS_DynamicData_is_cdr(got);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_DynamicData_set_buffer(got, storage, sizeof storage), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(DDS_DynamicData_set_cdr_buffer(got, cdr, sizeof cdr), DDS_RETCODE_PRECONDITION_NOT_MET);
+    EXPECT_EQ(log.count("This DynamicData is reader-owned and immutable"), 2u) << log.joined();
+    EXPECT_EQ(DDS_DynamicData_is_cdr(got), wasCdr);
+    DDS_UnsignedLong size = 0;
+    EXPECT_TRUE(!wasCdr || DDS_DynamicData_get_cdr_buffer(got, &size) != cdr);
+}
+
 // Two participants with the type registered under another name than the type code's; a dynamic
 // data writer on one and a dynamic data reader on the other.
 class DynamicEndpointsTest : public DynamicTypeSupportTest {
@@ -930,6 +946,8 @@ TEST_F(DynamicEndpointsTest, WrittenSamplesAreReadOnLoanAndTakenByCopy)
         ASSERT_EQ(DDS_DynamicData_get_long(got, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
         ASSERT_TRUE(id >= 1 && id <= 3);
         EXPECT_TRUE(DDS_DynamicData_equal(got, sent[static_cast<size_t>(id - 1)])) << id;
+        expectReaderOwned(got);
+        EXPECT_TRUE(DDS_DynamicData_equal(got, sent[static_cast<size_t>(id - 1)])) << id;
     }
     // The key value of a received instance, into a handle the reader made.
     DDS_DynamicData *key = DDS_DynamicDataReader_create_data_w_property(reader_, &DDS_DYNAMIC_DATA_PROPERTY_DEFAULT);
@@ -960,6 +978,10 @@ TEST_F(DynamicEndpointsTest, WrittenSamplesAreReadOnLoanAndTakenByCopy)
         ASSERT_TRUE(id >= 1 && id <= 3);
         EXPECT_TRUE(DDS_DynamicData_equal(got, sent[static_cast<size_t>(id - 1)])) << id;
     }
+    // A copy belongs to the application, which may give it storage of its own.
+    alignas(16) static char storage[512];
+    EXPECT_EQ(DDS_DynamicData_set_buffer(DDS_DynamicDataSeq_get_reference(&copied, 0), storage, sizeof storage),
+              DDS_RETCODE_OK);
     // Everything was taken.
     EXPECT_EQ(DDS_DynamicDataReader_take(reader_, &copied, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE,
                                          DDS_ANY_VIEW_STATE, DDS_ANY_INSTANCE_STATE),
@@ -1107,6 +1129,7 @@ TEST_F(DynamicCdrEndpointsTest, ReceivedSamplesKeepTheirCdrForm)
         ASSERT_EQ(DDS_DynamicData_get_long(native, &id, "id", DDS_DYNAMIC_DATA_MEMBER_ID_UNSPECIFIED), DDS_RETCODE_OK);
         ASSERT_TRUE(id == 1 || id == 2);
         EXPECT_TRUE(DDS_DynamicData_equal(native, sent[static_cast<size_t>(id - 1)])) << id;
+        expectReaderOwned(got);
     }
     ASSERT_EQ(DDS_DynamicDataReader_return_loan(reader_, &loaned, &infos), DDS_RETCODE_OK);
 

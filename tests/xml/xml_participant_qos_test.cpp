@@ -590,6 +590,28 @@ TEST_F(XmlParticipantQosTest, ReservedPortNamesAndPeersAsText)
     }
 }
 
+// Inside discovery the handler decides: children in any letter case are read, a tag it does not
+// know is passed over without a word, and text written directly inside the address lists (without
+// element children) is not read.
+TEST_F(XmlParticipantQosTest, DiscoveryChildrenTheHandlerPassesOver)
+{
+    const std::string document =
+            "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos><discovery>"
+            "<Accept_Unknown_Peers>YES</Accept_Unknown_Peers>"
+            "<no_such_setting><deeper>1</deeper></no_such_setting>"
+            "<enabled_transports>udpv4</enabled_transports>"
+            "<multicast_receive_addresses>udpv4://239.255.0.9</multicast_receive_addresses>"
+            "</discovery></domain_participant_qos></qos_profile></qos_library></dds>";
+    testsupport::LogVerbosity warnings(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    testsupport::LogCapture log;
+    DDS_XMLQos *element = profileQos(document.c_str(), "L::P", DDS_XML_PARTICIPANT_QOS);
+    ASSERT_NE(element, nullptr) << log.joined();
+    EXPECT_EQ(log.count(), 0u) << log.joined();
+    EXPECT_TRUE(element->qos.discovery.accept_unknown_peers);
+    EXPECT_EQ(DDS_StringSeq_get_length(&element->qos.discovery.enabled_transports), 0);
+    EXPECT_EQ(DDS_StringSeq_get_length(&element->qos.discovery.multicast_receive_addresses), 0);
+}
+
 // The logging words take their long forms too; an empty file name keeps the inherited one.
 // The builtin readers' resource limits: max_samples_per_remote_writer and max_routes_per_writer
 // are warned about and store nothing; the other limits are read.

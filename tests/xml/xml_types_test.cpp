@@ -346,6 +346,8 @@ TEST_F(XmlTypesTest, BadDocumentsAreRefusedWithTheLineAndLeaveNothingBehind)
     const BadCase CASES[] = {
             {"undefined type", "<struct name=\"A\">\n<member name=\"m\" type=\"nonBasic\" nonBasicTypeName=\"Nope\"/></struct>",
              "line 4: type 'Nope' not found"},
+            {"unknown autoid", "<struct name=\"A\" autoid=\"random\"><member name=\"m\" type=\"long\"/></struct>",
+             "expected values: 'sequential' or 'hash'"},
             {"typedef cycle", "<typedef name=\"X\" type=\"nonBasic\" nonBasicTypeName=\"Y\"/>\n"
                               "<typedef name=\"Y\" type=\"nonBasic\" nonBasicTypeName=\"X\"/>",
              "is part of a cycle of typedefs"},
@@ -511,6 +513,10 @@ TEST_F(XmlTypesTest, MemberIdsBoundsAndForwardReferences)
   <module name="M" autoid="hash">
     <struct name="H"><member name="a" type="long"/><member name="b" type="long" id="7"/></struct>
   </module>
+  <module name="N" autoid="HASH">
+    <struct name="H"><member name="a" type="long"/></struct>
+    <struct name="Q" autoid="Sequential"><member name="a" type="long"/></struct>
+  </module>
   <struct name="S">
     <member name="a" type="long" id="10"/>
     <member name="b" type="long"/>
@@ -542,6 +548,9 @@ TEST_F(XmlTypesTest, MemberIdsBoundsAndForwardReferences)
     EXPECT_EQ(DDS_TypeCode_member_id(h, 1, nullptr), 7);
     EXPECT_NE(DDS_TypeCode_member_id(h, 0, nullptr), 0);
     EXPECT_LT(DDS_TypeCode_member_id(h, 0, nullptr), 0x10000000);
+    // The autoid word is read in any letter case.
+    EXPECT_EQ(DDS_TypeCode_member_id(typeOf(root_, "N::H"), 0, nullptr), DDS_TypeCode_member_id(h, 0, nullptr));
+    EXPECT_EQ(DDS_TypeCode_member_id(typeOf(root_, "N::Q"), 0, nullptr), 0);
     // The base defined later numbers the derived members after its own.
     DDS_TypeCode *v = typeOf(root_, "V");
     EXPECT_EQ(DDS_TypeCode_member_id(v, 0, nullptr), 2);
