@@ -23,6 +23,7 @@ struct ZIZOWorkerFactory;
 struct ZIZOWorker;
 struct ZIZOExclusiveArea;
 struct ZIZOObjectPerWorker;
+struct VOXOsapiTssFactory;
 
 /* Sizing of a worker factory: how many per-worker objects a worker holds when it first needs
  * storage for them, and how many it may hold at most (also the most per-worker object
@@ -88,6 +89,33 @@ VOXDllExport int ZIZOWorkerFactory_destroyWorkerPerThread(struct ZIZOWorkerFacto
 typedef void (*ZIZOThreadExitWorkerDestructor)(void *worker);
 VOXDllExport void ZIZOWorkerFactory_setThreadExitDestructor(struct ZIZOWorkerFactory *self,
                                                             ZIZOThreadExitWorkerDestructor destructor);
+
+/* A registry of per-thread workers of one worker factory, apart from the factory's own per-thread
+ * binding: each thread's worker sits in a thread-specific key of the registry's own, and when a
+ * thread that has one ends (and thread-specific destructors run) the worker is handed to the
+ * registry's destructor, which is expected to destroy it. Each thread reaches only its own entry. */
+struct ZIZOWorkerPerThread {
+    struct ZIZOWorkerFactory *worker_factory;
+    struct VOXOsapiTssFactory *tss_factory;
+    int32_t tss_key;
+};
+/* A registry over the worker factory, its key made with the TSS factory; NULL when the key cannot
+ * be made. */
+VOXDllExport struct ZIZOWorkerPerThread *ZIZOWorkerPerThread_newWithTss(struct ZIZOWorkerFactory *workerFactory,
+                                                                        struct VOXOsapiTssFactory *tssFactory,
+                                                                        ZIZOThreadExitWorkerDestructor destructor);
+/* Destroys the calling thread's worker, deletes the key (no destructor runs for it afterwards) and
+ * the registry. Workers other threads still hold stay with their worker factory, which destroys
+ * them with itself. NULL is accepted. */
+VOXDllExport void ZIZOWorkerPerThread_delete(struct ZIZOWorkerPerThread *self);
+/* The calling thread's worker in the registry, NULL when it has none. */
+VOXDllExport struct ZIZOWorker *ZIZOWorkerPerThread_getWorker(struct ZIZOWorkerPerThread *self);
+/* The calling thread's worker; when it has none, a new worker of that name bound to it. NULL when
+ * none can be had. */
+VOXDllExport struct ZIZOWorker *ZIZOWorkerPerThread_createWorker(struct ZIZOWorkerPerThread *self, const char *name);
+/* Unbinds and destroys the calling thread's worker, if any. Non-zero on success (also when the
+ * thread had none). */
+VOXDllExport int ZIZOWorkerPerThread_deleteWorker(struct ZIZOWorkerPerThread *self);
 
 /* Exclusive areas of the factory. NULL name: ZIZO_EXCLUSIVE_AREA_UNNAMED. NULL on failure. */
 VOXDllExport struct ZIZOExclusiveArea *ZIZOWorkerFactory_createExclusiveAreaEx(

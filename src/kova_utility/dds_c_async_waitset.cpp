@@ -172,7 +172,7 @@ static DDS_Boolean initializeAsyncWaitSet(DDS_AsyncWaitSet *self, DDS_DomainPart
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_COPY_FAILURE_s, "property");
         return DDS_BOOLEAN_FALSE;
     }
-    ZIZOWorkerFactory *workerFactory = std::atomic_ref<ZIZOWorkerFactory *>(globals->worker_factory).load();
+    ZIZOWorkerFactory *workerFactory = DDS_AsyncWaitSetGlobals_workerFactoryI(globals);
     if (!buildAreaName(self->critical_section_ea_name, sizeof(self->critical_section_ea_name),
                        property->thread_name_prefix, "_AWS_CRITICAL_SECTION_EA")) {
         return DDS_BOOLEAN_FALSE;
@@ -285,8 +285,7 @@ DDS_Boolean DDS_AsyncWaitSetThread_initialize(struct DDS_AsyncWaitSetThread *thr
 void DDS_AsyncWaitSet_releaseResourcesI(DDS_AsyncWaitSet *self)
 {
     ZIZOWorkerFactory *workerFactory =
-            self->globals != nullptr ? std::atomic_ref<ZIZOWorkerFactory *>(self->globals->worker_factory).load()
-                                     : nullptr;
+            DDS_AsyncWaitSetGlobals_workerFactoryI(self->globals);
     if (self->threads != nullptr) {
         for (DDS_UnsignedLong i = self->property.thread_pool_size; i > 0; --i) {
             DDS_AsyncWaitSetThread_finalize(&self->threads[i - 1]);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "common/dds_log.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
@@ -18,29 +19,51 @@ std::atomic<DDS_Long> g_isGlobalsInstanceInitialized {0};
 /* Asynchronous wait sets alive: they use the instance, which stays while any is. */
 std::atomic<DDS_Long> g_liveWaitSets {0};
 
-/* Makes the worker-factory reference and the key; the caller holds the factory mutex. */
+/* Serialises the instance's teardown against threads ending with a registry worker: an ending
+ * thread's destructor re-checks the instance under it before it destroys anything. */
+std::mutex g_instanceMutex;
+
+ZIZOWorkerPerThread *registryOf(DDS_AsyncWaitSetGlobals *globals)
+{
+    return globals != nullptr
+                   ? std::atomic_ref<ZIZOWorkerPerThread *>(globals->worker_per_thread).load(std::memory_order_acquire)
+                   : nullptr;
+}
+
+/* Makes the worker registry and the key; the caller holds the factory lock. The registry keeps its
+ * key in a thread-specific-storage factory of the globals' own, since the globals can outlive the
+ * participant factory (asynchronous wait sets still alive at its deletion). */
 bool initializeConcurrency(DDS_AsyncWaitSetGlobals *globals, ZIZOWorkerFactory *workerFactory)
 {
-    if (std::atomic_ref<ZIZOWorkerFactory *>(globals->worker_factory).load(std::memory_order_acquire) != nullptr) {
+    if (registryOf(globals) != nullptr) {
         return true;
     }
-    if (globals->tss_factory == nullptr) {
-        globals->tss_factory = VOXOsapiThread_createTssFactory(nullptr);
-        if (globals->tss_factory == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "tss factory");
-            return false;
+    VOXOsapiTssFactory *tssFactory = VOXOsapiThread_createTssFactory(nullptr);
+    ZIZOWorkerPerThread *registry =
+            tssFactory != nullptr
+                    ? ZIZOWorkerPerThread_newWithTss(workerFactory, tssFactory, DDS_AsyncWaitSetGlobals_workerTssDestructor)
+                    : nullptr;
+    if (registry == nullptr) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "ZIZOWorkerPerThread");
+        if (tssFactory != nullptr) {
+            VOXOsapiThread_deleteTssFactory(tssFactory);
         }
+        return false;
     }
+    globals->tss_factory = registry->tss_factory;
     if (globals->tss_key_created == 0) {
         if (!VOXOsapiThread_createKey(&globals->tss_key, globals->tss_factory)) {
             DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_CREATE_FAILURE_s,
                              "thread-specific storage for WSCT");
+            ZIZOWorkerPerThread_delete(registry);
+            VOXOsapiThread_deleteTssFactory(tssFactory);
+            globals->tss_factory = nullptr;
             return false;
         }
         globals->tss_key_created = 1;
     }
-    /* Published last: a reader that sees the worker factory also sees the key. */
-    std::atomic_ref<ZIZOWorkerFactory *>(globals->worker_factory).store(workerFactory, std::memory_order_release);
+    /* Published last: a reader that sees the registry also sees the key. */
+    std::atomic_ref<ZIZOWorkerPerThread *>(globals->worker_per_thread).store(registry, std::memory_order_release);
     return true;
 }
 
@@ -84,6 +107,11 @@ DDS_Boolean DDS_AsyncWaitSetGlobals_initialize(struct DDS_AsyncWaitSetGlobals *g
 
 void DDS_AsyncWaitSetGlobals_finalize(struct DDS_AsyncWaitSetGlobals *globals)
 {
+    ZIZOWorkerPerThread *registry = registryOf(globals);
+    if (registry != nullptr) {
+        std::atomic_ref<ZIZOWorkerPerThread *>(globals->worker_per_thread).store(nullptr, std::memory_order_release);
+        ZIZOWorkerPerThread_delete(registry);
+    }
     if (globals->tss_key_created != 0) {
         if (!VOXOsapiThread_deleteKey(globals->tss_factory, globals->tss_key)) {
             DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s",
@@ -91,12 +119,11 @@ void DDS_AsyncWaitSetGlobals_finalize(struct DDS_AsyncWaitSetGlobals *globals)
         }
         globals->tss_key_created = 0;
     }
+    /* The globals' own TSS factory (the registry's); the worker factory is the process's. */
     if (globals->tss_factory != nullptr) {
         VOXOsapiThread_deleteTssFactory(globals->tss_factory);
         globals->tss_factory = nullptr;
     }
-    /* The worker factory is the process's; the globals only borrow it. */
-    globals->worker_factory = nullptr;
 }
 
 struct DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_create_instance(DDS_DomainParticipantFactory *factory)
@@ -138,7 +165,7 @@ struct DDS_AsyncWaitSetGlobals *DDS_AsyncWaitSetGlobals_get_instance(void)
             return nullptr;
         }
     }
-    if (std::atomic_ref<ZIZOWorkerFactory *>(globals->worker_factory).load(std::memory_order_acquire) != nullptr) {
+    if (registryOf(globals) != nullptr) {
         return globals;
     }
     DDS_DomainParticipantFactory *factory =
@@ -189,6 +216,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSetGlobals_finalize_instance(void)
         }
         return DDS_RETCODE_OK;
     }
+    std::lock_guard<std::mutex> teardown(g_instanceMutex);
     DDS_AsyncWaitSetGlobals *globals = g_asyncWaitSetGlobalsInstance.load(std::memory_order_acquire);
     if (g_isGlobalsInstanceInitialized.load(std::memory_order_acquire) != 0 && globals != nullptr) {
         g_isGlobalsInstanceInitialized.store(0, std::memory_order_release);
@@ -209,7 +237,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSetGlobals_unregisterThread(struct DDS_AsyncWaitSe
                          "cannot unregister a thread owned by an AsyncWaitSet");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    /* The factory releases the calling thread's worker next. */
+    DDS_AsyncWaitSetGlobals_deleteWorker(globals);
     return DDS_RETCODE_OK;
 }
 
@@ -232,29 +260,76 @@ DDS_Boolean DDS_AsyncWaitSetGlobals_setThreadSpecific(struct DDS_AsyncWaitSetGlo
     return DDS_BOOLEAN_TRUE;
 }
 
+struct ZIZOWorkerFactory *DDS_AsyncWaitSetGlobals_workerFactoryI(struct DDS_AsyncWaitSetGlobals *globals)
+{
+    ZIZOWorkerPerThread *registry = registryOf(globals);
+    return registry != nullptr ? registry->worker_factory : nullptr;
+}
+
 struct ZIZOWorker *DDS_AsyncWaitSetGlobals_getWorker(struct DDS_AsyncWaitSetGlobals *globals)
 {
-    ZIZOWorkerFactory *factory = globals != nullptr ? std::atomic_ref<ZIZOWorkerFactory *>(globals->worker_factory).load(
-                                                              std::memory_order_acquire)
-                                                    : nullptr;
-    return factory != nullptr ? ZIZOWorkerFactory_assertWorkerPerThread(factory) : nullptr;
+    ZIZOWorkerPerThread *registry = registryOf(globals);
+    ZIZOWorker *worker = ZIZOWorkerPerThread_getWorker(registry);
+    /* A thread that only calls the public operations gets its worker on its first call; it is
+     * destroyed when the thread ends. */
+    return worker != nullptr ? worker : ZIZOWorkerPerThread_createWorker(registry, nullptr);
 }
 
 struct ZIZOWorker *DDS_AsyncWaitSetGlobals_createWorker(struct DDS_AsyncWaitSetGlobals *globals, const char *name)
 {
-    ZIZOWorkerFactory *factory = globals != nullptr ? std::atomic_ref<ZIZOWorkerFactory *>(globals->worker_factory).load(
-                                                              std::memory_order_acquire)
-                                                    : nullptr;
-    return factory != nullptr ? ZIZOWorkerFactory_createWorkerPerThread(factory, name) : nullptr;
+    return ZIZOWorkerPerThread_createWorker(registryOf(globals), name);
 }
 
 void DDS_AsyncWaitSetGlobals_deleteWorker(struct DDS_AsyncWaitSetGlobals *globals)
 {
-    ZIZOWorkerFactory *factory = globals != nullptr ? std::atomic_ref<ZIZOWorkerFactory *>(globals->worker_factory).load(
-                                                              std::memory_order_acquire)
-                                                    : nullptr;
-    if (factory != nullptr) {
-        ZIZOWorkerFactory_destroyWorkerPerThread(factory);
+    ZIZOWorkerPerThread *registry = registryOf(globals);
+    if (registry != nullptr) {
+        ZIZOWorkerPerThread_deleteWorker(registry);
+    }
+}
+
+struct ZIZOWorker *DDS_AsyncWaitSetGlobals_createDdsWorker(struct DDS_AsyncWaitSetGlobals *globals, const char *name)
+{
+    DDS_DomainParticipantFactory *factory =
+            globals != nullptr ? std::atomic_ref<DDS_DomainParticipantFactory *>(globals->participant_factory).load()
+                               : nullptr;
+    return factory != nullptr ? DDS_DomainParticipantFactory_create_worker_per_threadI(factory, name) : nullptr;
+}
+
+void DDS_AsyncWaitSetGlobals_deleteWorkerI(struct DDS_AsyncWaitSetGlobals *globals, struct ZIZOWorker *worker)
+{
+    ZIZOWorkerFactory *workerFactory = DDS_AsyncWaitSetGlobals_workerFactoryI(globals);
+    if (workerFactory != nullptr && worker != nullptr) {
+        ZIZOWorkerFactory_destroyWorkerEx(workerFactory, worker, worker);
+    }
+}
+
+void DDS_AsyncWaitSetGlobals_deleteDdsWorkerI(struct DDS_AsyncWaitSetGlobals *globals, struct ZIZOWorker *worker)
+{
+    DDS_DomainParticipantFactory *factory =
+            globals != nullptr ? std::atomic_ref<DDS_DomainParticipantFactory *>(globals->participant_factory).load()
+                               : nullptr;
+    ZIZOWorkerFactory *workerFactory =
+            factory != nullptr ? DDS_DomainParticipantFactory_get_worker_factoryI(factory) : nullptr;
+    if (workerFactory != nullptr && worker != nullptr) {
+        ZIZOWorkerFactory_destroyWorkerEx(workerFactory, worker, worker);
+    }
+}
+
+/* Runs on a thread that ends holding a registry worker. The instance is re-checked under the
+ * teardown mutex rather than the participant factory's lock: the factory's deletion finalizes the
+ * globals while holding that lock and may wait for threads, and the instance may be gone by the
+ * time the destructor runs. A registry whose key is gone no longer owns the worker. */
+void DDS_AsyncWaitSetGlobals_workerTssDestructor(void *worker)
+{
+    if (worker == nullptr || g_isGlobalsInstanceInitialized.load(std::memory_order_acquire) == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> teardown(g_instanceMutex);
+    DDS_AsyncWaitSetGlobals *globals = g_asyncWaitSetGlobalsInstance.load(std::memory_order_acquire);
+    ZIZOWorkerPerThread *registry = registryOf(globals);
+    if (registry != nullptr && VOXOsapiThread_isTssKeyValid(registry->tss_key)) {
+        DDS_AsyncWaitSetGlobals_deleteWorkerI(globals, static_cast<ZIZOWorker *>(worker));
     }
 }
 

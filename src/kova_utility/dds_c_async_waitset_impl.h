@@ -15,6 +15,7 @@
 
 struct ZIZOWorker;
 struct ZIZOWorkerFactory;
+struct ZIZOWorkerPerThread;
 struct ZIZOExclusiveArea;
 struct VOXOsapiSemaphore;
 struct VOXOsapiBarrier;
@@ -26,7 +27,7 @@ struct VOXOsapiTssFactory;
  * threads of every asynchronous wait set keep their thread record under tss_key. */
 struct DDS_AsyncWaitSetGlobals {
     DDS_DomainParticipantFactory *participant_factory;
-    struct ZIZOWorkerFactory *worker_factory;   /* NULL until the first get_instance */
+    struct ZIZOWorkerPerThread *worker_per_thread;   /* NULL until the first get_instance */
     struct VOXOsapiTssFactory *tss_factory;
     VOXOsapiTssKey tss_key;
     DDS_Long tss_key_created;
@@ -61,12 +62,26 @@ DDSCDllExport struct DDS_AsyncWaitSetThread *DDS_AsyncWaitSetGlobals_getThreadSp
         struct DDS_AsyncWaitSetGlobals *globals);
 DDSCDllExport DDS_Boolean DDS_AsyncWaitSetGlobals_setThreadSpecific(struct DDS_AsyncWaitSetGlobals *globals,
                                                                     struct DDS_AsyncWaitSetThread *thread);
-/* The calling thread's worker (made when it has none). */
+/* The calling thread's registry worker (made when it has none: a thread that only calls the
+ * public operations never registers one). */
 DDSCDllExport struct ZIZOWorker *DDS_AsyncWaitSetGlobals_getWorker(struct DDS_AsyncWaitSetGlobals *globals);
 /* Binds a new worker of that name to the calling thread; released by deleteWorker on that thread. */
 DDSCDllExport struct ZIZOWorker *DDS_AsyncWaitSetGlobals_createWorker(struct DDS_AsyncWaitSetGlobals *globals,
                                                                       const char *name);
 DDSCDllExport void DDS_AsyncWaitSetGlobals_deleteWorker(struct DDS_AsyncWaitSetGlobals *globals);
+/* The participant factory's own per-thread worker of that name for the calling thread. */
+DDSCDllExport struct ZIZOWorker *DDS_AsyncWaitSetGlobals_createDdsWorker(struct DDS_AsyncWaitSetGlobals *globals,
+                                                                         const char *name);
+/* Destroys a worker of the registry's worker factory. */
+DDSCDllExport void DDS_AsyncWaitSetGlobals_deleteWorkerI(struct DDS_AsyncWaitSetGlobals *globals,
+                                                         struct ZIZOWorker *worker);
+/* Destroys a worker of the participant factory's worker factory. */
+DDSCDllExport void DDS_AsyncWaitSetGlobals_deleteDdsWorkerI(struct DDS_AsyncWaitSetGlobals *globals,
+                                                            struct ZIZOWorker *worker);
+/* The registry's thread-exit destructor: destroys the ending thread's registry worker. */
+DDSCDllExport void DDS_AsyncWaitSetGlobals_workerTssDestructor(void *worker);
+/* The worker factory of the registry (NULL before the first get_instance). */
+struct ZIZOWorkerFactory *DDS_AsyncWaitSetGlobals_workerFactoryI(struct DDS_AsyncWaitSetGlobals *globals);
 
 DDS_EXTERN_C_END
 

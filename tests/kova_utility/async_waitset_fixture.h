@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kova_utility/dds_c_async_waitset_impl.h"
 #include "redevadi.h"
 #include "test_support.h"
 
@@ -59,6 +60,14 @@ protected:
         DDS_AsyncWaitSet_detach_condition(warm, asCondition(guard));
         DDS_GuardCondition_delete(guard);
         ASSERT_EQ(DDS_AsyncWaitSet_delete(warm), DDS_RETCODE_OK);
+    }
+
+    // A test that releases the globals also gives back the calling thread's worker: make it again
+    // before counting.
+    void SetUp() override
+    {
+        DDS_AsyncWaitSetGlobals_getWorker(DDS_AsyncWaitSetGlobals_get_instance());
+        testsupport::HeapCheckedTest::SetUp();
     }
 };
 

@@ -453,6 +453,8 @@ TEST_F(AsyncWaitSetTest, GlobalsAreMadeOnceAndReleasedOnce)
     // Made again for the factory, as its creation would.
     ASSERT_NE(DDS_AsyncWaitSetGlobals_create_instance(DDS_DomainParticipantFactory_get_instance()), nullptr);
     ASSERT_NE(DDS_AsyncWaitSetGlobals_get_instance(), nullptr);
+    // Releasing them gave back this thread's worker too; the next use makes one again.
+    EXPECT_NE(DDS_AsyncWaitSetGlobals_getWorker(DDS_AsyncWaitSetGlobals_get_instance()), nullptr);
 }
 
 
@@ -526,3 +528,25 @@ TEST_F(AsyncWaitSetTest, DispatchCursorFollowsAttachAndDetach)
 }
 
 }  // namespace
+
+// An application thread that calls the wait set's operations gets a worker of the globals' own
+// registry; when the thread ends the registry's destructor gives it back.
+TEST_F(AsyncWaitSetTest, AnApplicationThreadsWorkerIsGivenBackWhenItEnds)
+{
+    DDS_AsyncWaitSetGlobals *globals = DDS_AsyncWaitSetGlobals_get_instance();
+    ASSERT_NE(globals, nullptr);
+    ZIZOWorker *mine = DDS_AsyncWaitSetGlobals_getWorker(globals);
+    const std::size_t before = VOXOsapiHeap_getLiveBlockCount(0);
+    ZIZOWorker *seen = nullptr;
+    ZIZOWorker *again = nullptr;
+    std::thread user([&] {
+        seen = DDS_AsyncWaitSetGlobals_getWorker(globals);
+        again = DDS_AsyncWaitSetGlobals_createWorker(globals, "other");
+    });
+    user.join();
+    EXPECT_NE(seen, nullptr);
+    EXPECT_NE(seen, mine);
+    EXPECT_EQ(again, seen);  // one worker per thread in the registry
+    EXPECT_EQ(VOXOsapiHeap_getLiveBlockCount(0), before);
+    DDS_AsyncWaitSetGlobals_workerTssDestructor(nullptr);  // nothing to give back
+}
