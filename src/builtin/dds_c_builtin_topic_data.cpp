@@ -1042,14 +1042,17 @@ const char *DDS_PUBLICATION_TYPE_NAME = DDS_PublicationBuiltinTopicDataTYPENAME;
 const char *DDS_SUBSCRIPTION_TYPE_NAME = DDS_SubscriptionBuiltinTopicDataTYPENAME;
 const char *DDS_TOPIC_TYPE_NAME = DDS_TopicBuiltinTopicDataTYPENAME;
 
-/* With the reader's endpoint data, a participant beyond its discovery limits is refused (and so
- * never becomes a sample); what fits is copied to the heap. */
+/* With the reader's pool record (and its pools in use) the sample is lent pooled buffers, and a
+ * participant beyond the pools' limits is refused (and so never becomes a sample); without one (a
+ * sample of the caller's own) every member is copied to the heap. */
 VOXBoolean DDS_ParticipantBuiltinTopicDataTransform(void *sample, const void *record, void *pool)
 {
-    const auto *limits = static_cast<const DDS_ParticipantBuiltinTopicDataPool *>(pool);
-    if (limits != nullptr && limits->usePools != 0 && record != nullptr &&
-        !DDS_ParticipantBuiltinTopicData_fitsPoolI(record, limits)) {
-        return VOX_FALSE;
+    auto *pools = static_cast<DDS_ParticipantBuiltinTopicDataPool *>(pool);
+    if (pools != nullptr && pools->usePools != 0) {
+        return DDS_ParticipantBuiltinTopicDataTransformI(static_cast<DDS_ParticipantBuiltinTopicData *>(sample),
+                                                         record, pools)
+                       ? VOX_TRUE
+                       : VOX_FALSE;
     }
     return transform(redevadi::builtin::participantFromDiscovery, sample, record);
 }

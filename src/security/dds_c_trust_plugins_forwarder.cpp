@@ -620,6 +620,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParti
                                                  DDS_TRUST_PLUGIN_MESSAGE(ex.value));
                     }
                 }
+                DDS_ParticipantBuiltinTopicDataTransform_returnBuffers(&data, t.plugins->participant_pool);
                 DDS_ParticipantBuiltinTopicData_finalize(&data);
                 if (!allowed) {
                     break;
@@ -1009,6 +1010,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckUpdatedRemoteParticipa
                                      DDS_TRUST_PLUGIN_MESSAGE(ex.value));
         }
     }
+    DDS_ParticipantBuiltinTopicDataTransform_returnBuffers(&data, t.plugins->participant_pool);
     DDS_ParticipantBuiltinTopicData_finalize(&data);
     return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }
