@@ -825,7 +825,7 @@ DDS_ReturnCode_t DDS_DataReader_set_listener_uncheckedI(DDS_DataReader *self, co
                                               given ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
                                               given ? DDS_StatusMask_get_presentation_maskI(workingMask) : 0,
                                               DDS_DomainParticipant_get_workerI(self->entity._participant))) {
-                    DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
+                    DDSLog_exceptionFor("DDS_DataReader_set_listener", kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
                     return DDS_ReturnCode_from_presentation_return_codeI(reason);
                 }
                 /* Stored for the forwarders, which copy it without the area. */
