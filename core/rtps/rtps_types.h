@@ -155,16 +155,21 @@ constexpr uint8_t kEntityKindUserReaderNoKey = 0x04;
 constexpr uint8_t kEntityKindUserReaderWithKey = 0x07;
 constexpr uint8_t kEntityKindBuiltinWriterWithKey = 0xc2;
 constexpr uint8_t kEntityKindBuiltinReaderWithKey = 0xc7;
+/* The vendor's per-group endpoints (a subscriber's instance-state reader, a publisher's
+ * instance-state writer): the group's key with kind 0x8d (reader) or 0x8c (writer), 0xff000000
+ * set for the protected variant. They are announced and matched as any writer or reader. */
+constexpr uint8_t kEntityKindGroupBuiltinWriter = 0x8c;
+constexpr uint8_t kEntityKindGroupBuiltinReader = 0x8d;
 
 inline bool isWriterEntity(EntityId id)
 {
     const uint8_t kind = static_cast<uint8_t>(id.value & 0x3f);
-    return kind == 0x02 || kind == 0x03;
+    return kind == 0x02 || kind == 0x03 || kind == (kEntityKindGroupBuiltinWriter & 0x3f);
 }
 inline bool isReaderEntity(EntityId id)
 {
     const uint8_t kind = static_cast<uint8_t>(id.value & 0x3f);
-    return kind == 0x04 || kind == 0x07;
+    return kind == 0x04 || kind == 0x07 || kind == (kEntityKindGroupBuiltinReader & 0x3f);
 }
 
 /* An entity of the protocol's own (discovery, liveliness, type lookup, security channels). */

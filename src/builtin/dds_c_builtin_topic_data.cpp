@@ -520,6 +520,20 @@ constexpr Member<T> defaulted(const char *label)
     return m;
 }
 
+/* The public operation of record type T that runs a member's step ("initialize" or "copy"),
+ * which names the step's log lines. */
+template <typename T>
+constexpr const char *recordOperation(bool copy)
+{
+    if constexpr (std::is_same_v<T, DDS_PublicationBuiltinTopicData>) {
+        return copy ? "DDS_PublicationBuiltinTopicData_copy" : "DDS_PublicationBuiltinTopicData_initialize";
+    } else if constexpr (std::is_same_v<T, DDS_SubscriptionBuiltinTopicData>) {
+        return copy ? "DDS_SubscriptionBuiltinTopicData_copy" : "DDS_SubscriptionBuiltinTopicData_initialize";
+    } else {
+        return copy ? "DDS_TopicBuiltinTopicData_copy" : "DDS_TopicBuiltinTopicData_initialize";
+    }
+}
+
 /* A topic or type name: a buffer of 255 characters the record owns, filled by copy (a longer
  * name fails the copy rather than being cut), compared by text. With `NullCopied` a source without
  * the name leaves the destination without it too (the topic record's names); otherwise a source
@@ -531,7 +545,8 @@ constexpr Member<T> name(const char *label, const char *copyLabel = nullptr)
                      copyLabel,
                      [](T *self) {
                          if (!newNameBuffer(&(self->*M))) {
-                             DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "topic name");
+                             DDSLog_exceptionFor(recordOperation<T>(false), kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s,
+                                                 "topic name");
                              return false;
                          }
                          return true;
@@ -541,7 +556,8 @@ constexpr Member<T> name(const char *label, const char *copyLabel = nullptr)
                              return src->*M == nullptr ? copyText(&(dst->*M), nullptr) : copyName(&(dst->*M), src->*M);
                          } else {
                              if (src->*M == nullptr || !copyName(&(dst->*M), src->*M)) {
-                                 DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, M == &T::topic_name ? "topic_name" : "type_name");
+                                 DDSLog_exceptionFor(recordOperation<T>(true), kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                                                     M == &T::topic_name ? "topic_name" : "type_name");
                                  return false;
                              }
                              return true;
@@ -1042,14 +1058,17 @@ const char *DDS_PUBLICATION_TYPE_NAME = DDS_PublicationBuiltinTopicDataTYPENAME;
 const char *DDS_SUBSCRIPTION_TYPE_NAME = DDS_SubscriptionBuiltinTopicDataTYPENAME;
 const char *DDS_TOPIC_TYPE_NAME = DDS_TopicBuiltinTopicDataTYPENAME;
 
-/* With the reader's endpoint data, a participant beyond its discovery limits is refused (and so
- * never becomes a sample); what fits is copied to the heap. */
+/* With the reader's pool record (and its pools in use) the sample is lent pooled buffers, and a
+ * participant beyond the pools' limits is refused (and so never becomes a sample); without one (a
+ * sample of the caller's own) every member is copied to the heap. */
 VOXBoolean DDS_ParticipantBuiltinTopicDataTransform(void *sample, const void *record, void *pool)
 {
-    const auto *limits = static_cast<const DDS_ParticipantBuiltinTopicDataPool *>(pool);
-    if (limits != nullptr && limits->usePools != 0 && record != nullptr &&
-        !DDS_ParticipantBuiltinTopicData_fitsPoolI(record, limits)) {
-        return VOX_FALSE;
+    auto *pools = static_cast<DDS_ParticipantBuiltinTopicDataPool *>(pool);
+    if (pools != nullptr && pools->usePools != 0) {
+        return DDS_ParticipantBuiltinTopicDataTransformI(static_cast<DDS_ParticipantBuiltinTopicData *>(sample),
+                                                         record, pools)
+                       ? VOX_TRUE
+                       : VOX_FALSE;
     }
     return transform(redevadi::builtin::participantFromDiscovery, sample, record);
 }
@@ -1439,8 +1458,8 @@ DDS_Boolean DDS_SubscriptionBuiltinTopicData_equals(const DDS_SubscriptionBuilti
 DDS_Long DDS_TopicBuiltinTopicData_copy_from_presentation_propertyI(DDS_TopicBuiltinTopicData *self,
                                                                     const DAVETopicProperty *src)
 {
-    auto failed = [](DDS_Long result, const char *member) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, member);
+    auto failed = [operation = __func__](DDS_Long result, const char *member) {
+        DDSLog_exceptionFor(operation, kSubmodule, DDS_LOG_GET_FAILURE_s, member);
         return result;
     };
     DDS_Long result = DDS_DurabilityQosPolicy_from_presentation_qos_policy(&self->durability, &src->durability);

@@ -15,6 +15,10 @@ void endpointPlainFrom(DDS_SubscriptionBuiltinTopicData *self, const DAVEEndpoin
 /* The plain members only one of the two records has (its group key included). */
 void ownPlainFrom(DDS_PublicationBuiltinTopicData *self, const DAVEEndpointParameter &p);
 void ownPlainFrom(DDS_SubscriptionBuiltinTopicData *self, const DAVEEndpointParameter &p);
+/* The participant record from the core's record of a discovered participant (its key, every
+ * member the record carries and the domain tag as a property); the pooled road calls it with the
+ * members it lends left empty. */
+bool participantFromDiscovery(DDS_ParticipantBuiltinTopicData *self, const DISCBuiltinTopicParticipantData &record);
 
 }  // namespace redevadi::builtin
 

@@ -117,17 +117,26 @@ struct Pooled<DDS_SubscriptionBuiltinTopicData> {
     }
 };
 
-/* The participant reader keeps the discovery limits its transform applies; its samples come from
- * the heap. */
-void *attachParticipant(void *pd, const DAVETypePluginEndpointInfo *info, VOXBoolean top, void *context, void *listener)
-{
-    return DDS_ParticipantBuiltinTopicDataPlugin_onEndpointAttached(pd, info, top, context, listener);
-}
-
-void detachParticipant(void *ed)
-{
-    DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(static_cast<DDS_ParticipantBuiltinTopicDataPool *>(ed));
-}
+/* The participant reader likewise: its samples from its sample pool, their members lent buffers
+ * of its pools. */
+template <>
+struct Pooled<DDS_ParticipantBuiltinTopicData> {
+    using Pool = DDS_ParticipantBuiltinTopicDataPool;
+    static void *attach(void *pd, const DAVETypePluginEndpointInfo *info, VOXBoolean top, void *context, void *listener)
+    {
+        return DDS_ParticipantBuiltinTopicDataPlugin_onEndpointAttached(pd, info, top, context, listener);
+    }
+    static void detach(void *ed)
+    {
+        DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(static_cast<Pool *>(ed));
+    }
+    static void giveBack(void *ed, void *sample, void *handle)
+    {
+        DDS_ParticipantBuiltinTopicDataPlugin_returnSample(static_cast<Pool *>(ed),
+                                                           static_cast<DDS_ParticipantBuiltinTopicData *>(sample),
+                                                           handle);
+    }
+};
 
 template <typename T>
 void *createPooledSample(void *ed)
@@ -193,13 +202,12 @@ DAVETypePlugin *newPlugin(const char *typeName)
     plugin->typeName = typeName;
     plugin->selfReference = plugin;
     if constexpr (std::is_same_v<T, DDS_ParticipantBuiltinTopicData>) {
-        plugin->onEndpointAttached = &attachParticipant;
-        plugin->onEndpointDetached = &detachParticipant;
         plugin->getKey = &getParticipantKey;
         plugin->returnKey = &returnParticipantKey;
     }
     if constexpr (std::is_same_v<T, DDS_PublicationBuiltinTopicData> ||
-                  std::is_same_v<T, DDS_SubscriptionBuiltinTopicData>) {
+                  std::is_same_v<T, DDS_SubscriptionBuiltinTopicData> ||
+                  std::is_same_v<T, DDS_ParticipantBuiltinTopicData>) {
         plugin->onEndpointAttached = &Pooled<T>::attach;
         plugin->onEndpointDetached = &Pooled<T>::detach;
         plugin->createSample = &createPooledSample<T>;

@@ -35,6 +35,8 @@ using Publication = DDS_PublicationBuiltinTopicData;
 using Subscription = DDS_SubscriptionBuiltinTopicData;
 using PublicationPool = DDS_PublicationBuiltinTopicDataPool;
 using SubscriptionPool = DDS_SubscriptionBuiltinTopicDataPool;
+using Participant = DDS_ParticipantBuiltinTopicData;
+using ParticipantPool = DDS_ParticipantBuiltinTopicDataPool;
 
 /* ---- Pool buffers of locators ------------------------------------------------------------------ */
 
@@ -88,6 +90,15 @@ struct Traits<Subscription> {
     static bool fillOwn(Subscription &s, const DAVEEndpointParameter &p, const Pool &pool, DDS_Boolean copy);
     static void returnOwn(Subscription &s, Pool &pool);
 };
+
+/* The participant record shares only the endpoint data's making with the two others. */
+template <>
+struct Traits<Participant> {
+    using Pool = ParticipantPool;
+    static constexpr const char *kTypeName = "DDS_ParticipantBuiltinTopicData";
+};
+
+void returnBuffers(Participant *sample, ParticipantPool *pool);
 
 /* ---- Logging ----------------------------------------------------------------------------------- */
 
@@ -581,6 +592,34 @@ void returnBuffers(T *sample, typename Traits<T>::Pool *pool)
     returnRepresentation(&s.representation, pool->dataRepresentationPool);
 }
 
+/* The participant's lent buffers back to their pools, in the order they were lent. */
+void returnBuffers(Participant *sample, ParticipantPool *pool)
+{
+    if (sample == nullptr || pool == nullptr) {
+        return;
+    }
+    Participant &s = *sample;
+    returnOctets(&s.user_data.value, pool->userDataPool);
+    if (!DDS_PropertySeq_has_ownership(&s.property.value) && pool->propertyPool != nullptr) {
+        DDS_PropertySeq_return_loan_to_pool(&s.property.value, pool->propertyPool);
+    }
+    returnPartition(&s.partition, *pool);
+    returnLocators(&s.metatraffic_unicast_locators, pool->metatrafficUnicastLocatorsPool);
+    returnLocators(&s.metatraffic_multicast_locators, pool->metatrafficMulticastLocatorsPool);
+    returnLocators(&s.default_unicast_locators, pool->defaultUnicastLocatorsPool);
+    for (char **text : {&s.participant_name.name, &s.participant_name.role_name}) {
+        if (*text == nullptr) {
+            continue;
+        }
+        if (pool->participantNamePool != nullptr && ZIZOFastBufferPool_isBufferLent(pool->participantNamePool, *text)) {
+            ZIZOFastBufferPool_returnBuffer(pool->participantNamePool, *text);
+        } else {
+            DDS_String_free(*text);
+        }
+        *text = nullptr;
+    }
+}
+
 /* ---- Endpoint data ----------------------------------------------------------------------------- */
 
 const char *propertyValue(const DAVETypePluginEndpointInfo *info, const char *name)
@@ -711,6 +750,19 @@ struct SampleOps<Subscription> {
     static void finalizePool(SubscriptionPool *p) { DDS_SubscriptionBuiltinTopicDataPlugin_finalizePool(p); }
 };
 
+template <>
+struct SampleOps<Participant> {
+    static DDS_Boolean initialize(Participant *s) { return DDS_ParticipantBuiltinTopicData_initialize(s); }
+    static void finalize(Participant *s) { DDS_ParticipantBuiltinTopicData_finalize(s); }
+    static constexpr const SizeProperty *sizes = kParticipantSizes;
+    static constexpr std::size_t sizeCount = sizeof(kParticipantSizes) / sizeof(kParticipantSizes[0]);
+    static DDS_Boolean initializePool(ParticipantPool *p, const ZIZOFastBufferPoolGrowthProperty *g)
+    {
+        return DDS_ParticipantBuiltinTopicDataPlugin_initializePool(p, g, nullptr);
+    }
+    static void finalizePool(ParticipantPool *p) { DDS_ParticipantBuiltinTopicDataPlugin_finalizePool(p); }
+};
+
 template <typename T>
 int initializeSample(void *buffer, void *)
 {
@@ -770,8 +822,9 @@ typename Traits<T>::Pool *onEndpointAttached(const DAVETypePluginEndpointInfo *i
         }
         if (!SampleOps<T>::initializePool(pool, &growth)) {
             DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s,
-                             std::is_same_v<T, Publication> ? "DDS_PublicationBuiltinTopicDataPool"
-                                                            : "DDS_SubscriptionBuiltinTopicDataPool");
+                             std::is_same_v<T, Publication>    ? "DDS_PublicationBuiltinTopicDataPool"
+                             : std::is_same_v<T, Participant> ? "DDS_ParticipantBuiltinTopicDataPool"
+                                                               : "DDS_SubscriptionBuiltinTopicDataPool");
             onEndpointDetached<T>(pool);
             return nullptr;
         }
@@ -1245,22 +1298,198 @@ extern "C" {
 DDS_ParticipantBuiltinTopicDataPool *DDS_ParticipantBuiltinTopicDataPlugin_onEndpointAttached(
         void *, const DAVETypePluginEndpointInfo *endpoint_info, VOXBoolean, void *, void *)
 {
-    auto *pool = static_cast<DDS_ParticipantBuiltinTopicDataPool *>(
-            VOXOsapiHeap_calloc(1, sizeof(DDS_ParticipantBuiltinTopicDataPool)));
-    if (pool == nullptr) {
-        return nullptr;
-    }
-    if (!readLimits(endpoint_info, pool, &pool->usePools, kParticipantSizes,
-                    sizeof(kParticipantSizes) / sizeof(kParticipantSizes[0]))) {
-        DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(pool);
-        return nullptr;
-    }
-    return pool;
+    return onEndpointAttached<Participant>(endpoint_info);
 }
 
 void DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(DDS_ParticipantBuiltinTopicDataPool *pool)
 {
-    VOXOsapiHeap_free(pool);
+    onEndpointDetached<Participant>(pool);
+}
+
+DDS_Boolean DDS_ParticipantBuiltinTopicDataPlugin_initializePool(DDS_ParticipantBuiltinTopicDataPool *pool,
+                                                                 const ZIZOFastBufferPoolGrowthProperty *growth,
+                                                                 ZIZOWorker *)
+{
+    if (pool == nullptr || growth == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, pool == nullptr ? "pool" : "growth");
+        return DDS_BOOLEAN_FALSE;
+    }
+    if (growth->maximal == 0) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    PoolMaker m{growth};
+    ParticipantPool *p = pool;
+    m.make(&p->userDataPool, p->userDataMaximumLength, 1, p->userDataMaximumLength > 0, "User data pool.\n");
+    m.make(&p->propertyPool,
+           p->propertyStringMaximumLength +
+                   p->propertyListMaximumLength * static_cast<DDS_Long>(sizeof(DDS_Property_t) + 2),
+           8, p->propertyListMaximumLength > 0, "Property pool.\n");
+    m.make(&p->metatrafficUnicastLocatorsPool, kLocatorsBufferSize, 8, true, "Metatraffic unicast locators pool.\n",
+           true);
+    m.make(&p->metatrafficMulticastLocatorsPool, kLocatorsBufferSize, 8, true,
+           "Metatraffic multicast locators pool.\n", true);
+    m.make(&p->defaultUnicastLocatorsPool, kLocatorsBufferSize, 8, true, "Default unicast locators pool.\n", true);
+    m.make(&p->participantNamePool, kNameBufferSize, 1, true, "Participant name pool.\n");
+    if (m.ok && p->maximumPartitions > 0) {
+        p->partitionPointerPool = ZIZOFastBufferPool_newWithParams(
+                p->maximumPartitions * static_cast<DDS_Long>(sizeof(char *)), kPointerAlignment, nullptr, nullptr,
+                nullptr, nullptr, growth, "Partition string ptr pool", 1);
+        if (p->partitionPointerPool == nullptr) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "Partition string ptr pool\n");
+            m.ok = false;
+        }
+    }
+    if (m.ok && p->partitionMaximumLength > 0) {
+        p->partitionPool = ZIZOFastBufferPool_newWithParams(p->partitionMaximumLength, 1, nullptr, nullptr, nullptr,
+                                                            nullptr, growth, "partition strings pool", 1);
+        if (p->partitionPool == nullptr) {
+            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "partition strings pool");
+            m.ok = false;
+        }
+    }
+    if (!m.ok) {
+        DDS_ParticipantBuiltinTopicDataPlugin_finalizePool(pool);
+        return DDS_BOOLEAN_FALSE;
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
+void DDS_ParticipantBuiltinTopicDataPlugin_finalizePool(DDS_ParticipantBuiltinTopicDataPool *pool)
+{
+    if (pool == nullptr) {
+        return;
+    }
+    deletePool(&pool->userDataPool);
+    deletePool(&pool->propertyPool);
+    deletePool(&pool->metatrafficUnicastLocatorsPool);
+    deletePool(&pool->metatrafficMulticastLocatorsPool);
+    deletePool(&pool->defaultUnicastLocatorsPool);
+    deletePool(&pool->participantNamePool);
+    deletePool(&pool->partitionPointerPool);
+    deletePool(&pool->partitionPool);
+}
+
+DDS_Boolean DDS_ParticipantBuiltinTopicDataTransformI(DDS_ParticipantBuiltinTopicData *sample, const void *record,
+                                                      DDS_ParticipantBuiltinTopicDataPool *pool)
+{
+    if (sample == nullptr || record == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, sample == nullptr ? "sample" : "record");
+        return DDS_BOOLEAN_FALSE;
+    }
+    const auto &disc = *static_cast<const DISCBuiltinTopicParticipantData *>(record);
+    if (disc.parameter == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "discovery record");
+        return DDS_BOOLEAN_FALSE;
+    }
+    const DAVEParticipantParameter &p = *disc.parameter;
+    const ParticipantPool empty{};
+    const ParticipantPool &pools = pool != nullptr ? *pool : empty;
+    Participant &s = *sample;
+    // 1. The plain members through the mapping step, the pooled ones left empty there.
+    DAVEParticipantParameter plain = p;
+    plain.userData = DAVEOctetSequence{};
+    plain.property = DAVESequenceProperty{};
+    plain.metatrafficUnicastLocators.count = 0;
+    plain.metatrafficMulticastLocators.count = 0;
+    plain.defaultUnicastLocators.count = 0;
+    plain.participantName = DAVEEntityNameQosPolicy{};
+    plain.partition = DAVEStringList{};
+    plain.domainTag = nullptr;
+    DISCBuiltinTopicParticipantData plainRecord = disc;
+    plainRecord.parameter = &plain;
+    if (!redevadi::builtin::participantFromDiscovery(sample, plainRecord)) {
+        return fail("transform members");
+    }
+    // 2. user_data.
+    if (!octetsOnLoan(&s.user_data.value, p.userData, pools.userDataPool, "NULL userDataPool",
+                      "unmatched user data max length", "user data", "user_data")) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    // 3. property, with the domain tag as one more property unless the participant announced it.
+    if (p.property.length != 0 || p.domainTag != nullptr) {
+        if (pools.propertyPool == nullptr) {
+            return fail("NULL propertyPool");
+        }
+        if (static_cast<int64_t>(p.property.length) > pools.propertyListMaximumLength) {
+            getFailure("property");
+            return fail("transform members");
+        }
+        if (!DDS_PropertySeq_from_presentation_sequence_loan_from_pool(
+                    &s.property.value, &p.property, pools.propertyPool, pools.propertyListMaximumLength)) {
+            return fail("loan contiguous propertyPool");
+        }
+        static const char kDomainTag[] = "dds.domain_participant.domain_tag";
+        if (p.domainTag != nullptr &&
+            DDS_PropertyQosPolicyHelper_lookup_property(&s.property, kDomainTag) == nullptr &&
+            (DDS_PropertySeq_get_length(&s.property.value) >= DDS_PropertySeq_get_maximum(&s.property.value) ||
+             DDS_PropertyQosPolicyHelper_add_property(&s.property, kDomainTag, p.domainTag, DDS_BOOLEAN_FALSE) !=
+                     DDS_RETCODE_OK)) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ADD_TEMPLATE, "%s", "domain tag.");
+            return fail("transform members");
+        }
+    }
+    // 4. The three locator lists.
+    if (!locatorsOnLoan(&s.metatraffic_unicast_locators, p.metatrafficUnicastLocators,
+                        pools.metatrafficUnicastLocatorsPool, "NULL metatrafficUnicastLocatorsPool",
+                        "unmatched metatraffic unicast locators max length", "metatraffic unicast locators",
+                        "metatraffic_unicast_locators") ||
+        !locatorsOnLoan(&s.metatraffic_multicast_locators, p.metatrafficMulticastLocators,
+                        pools.metatrafficMulticastLocatorsPool, "NULL metatrafficMulticastLocatorsPool",
+                        "unmatched metatraffic multicast locators max length", "metatraffic multicast locators",
+                        "metatraffic_multicast_locators") ||
+        !locatorsOnLoan(&s.default_unicast_locators, p.defaultUnicastLocators, pools.defaultUnicastLocatorsPool,
+                        "NULL defaultUnicastLocatorsPool", "unmatched default unicast locators max length",
+                        "unicast locators", "default_unicast_locators")) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    // 5. The participant's name and role name, each in a name buffer.
+    const struct {
+        const char *text;
+        char **target;
+        const char *tooLong;
+    } names[] = {{p.participantName.name, &s.participant_name.name, "participant name exceeds max length"},
+                 {p.participantName.roleName, &s.participant_name.role_name,
+                  "participant roleName exceeds max length"}};
+    for (const auto &name : names) {
+        if (name.text == nullptr) {
+            continue;
+        }
+        if (pools.participantNamePool == nullptr) {
+            return fail("NULL participantNamePool");
+        }
+        const std::size_t length = std::strlen(name.text);
+        if (length >= static_cast<std::size_t>(kNameBufferSize)) {
+            return fail(name.tooLong);
+        }
+        auto *buffer = static_cast<char *>(ZIZOFastBufferPool_getBufferWithSize(pools.participantNamePool, -1));
+        if (buffer == nullptr) {
+            return outOfResources("participant name");
+        }
+        std::memcpy(buffer, name.text, length + 1);
+        *name.target = buffer;
+    }
+    // 6. partition.
+    if (p.partition.length > 0) {
+        if (pools.partitionPool == nullptr) {
+            return fail("NULL partition pool");
+        }
+        if (pools.partitionPointerPool == nullptr || p.partition.length > pools.maximumPartitions) {
+            return fail("unmatched partition max length");
+        }
+    }
+    return partitionOnLoan(&s.partition, p.partition, pools) ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+}
+
+void DDS_ParticipantBuiltinTopicDataTransform_returnBuffers(DDS_ParticipantBuiltinTopicData *sample,
+                                                            DDS_ParticipantBuiltinTopicDataPool *pool)
+{
+    returnBuffers(sample, pool);
+}
+
+void DDS_ParticipantBuiltinTopicDataPlugin_returnSample(DDS_ParticipantBuiltinTopicDataPool *pool,
+                                                        DDS_ParticipantBuiltinTopicData *sample, void *)
+{
+    returnSample(pool, sample, DDS_ParticipantBuiltinTopicDataPluginSupport_destroy_data);
 }
 
 /* The limits in the order the members are filled: user data, properties, the three locator lists,

@@ -95,10 +95,21 @@ struct DDS_SubscriptionBuiltinTopicDataPool {
 };
 typedef struct DDS_SubscriptionBuiltinTopicDataPool DDS_SubscriptionBuiltinTopicDataPool;
 
-/* The participant reader's endpoint data: the discovery limits that bound what a discovered
- * participant may bring ("DiscBuiltin..." properties of the reader). A participant beyond them is
- * refused by the transform (logged) and never becomes a sample. */
+/* The participant reader's endpoint data: its sample pool and the buffer pools sized by the
+ * discovery limits that bound what a discovered participant may bring ("DiscBuiltin..."
+ * properties of the reader). The pooled transform lends their buffers to a sample (a participant
+ * beyond them is refused, logged, and never becomes a sample);
+ * DDS_ParticipantBuiltinTopicDataTransform_returnBuffers gives them back. */
 struct DDS_ParticipantBuiltinTopicDataPool {
+    struct ZIZOFastBufferPool *defaultEndpointData;
+    struct ZIZOFastBufferPool *userDataPool;
+    struct ZIZOFastBufferPool *propertyPool;
+    struct ZIZOFastBufferPool *metatrafficUnicastLocatorsPool;
+    struct ZIZOFastBufferPool *metatrafficMulticastLocatorsPool;
+    struct ZIZOFastBufferPool *defaultUnicastLocatorsPool;
+    struct ZIZOFastBufferPool *participantNamePool;
+    struct ZIZOFastBufferPool *partitionPointerPool;
+    struct ZIZOFastBufferPool *partitionPool;
     DDS_Long propertyListMaximumLength;
     DDS_Long propertyStringMaximumLength;
     DDS_Long userDataMaximumLength;
@@ -135,6 +146,25 @@ DDSCDllExport DDS_ParticipantBuiltinTopicDataPool *DDS_ParticipantBuiltinTopicDa
         void *participant_data, const struct DAVETypePluginEndpointInfo *endpoint_info,
         VOXBoolean top_level_registration, void *container_plugin_context, void *listener);
 DDSCDllExport void DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(DDS_ParticipantBuiltinTopicDataPool *pool);
+/* The buffer pools of a pool record whose limits are set (a maximal count of 0: none); FALSE
+ * after the message, with the pools made so far deleted. Finalize deletes them (NULL: nothing). */
+DDSCDllExport DDS_Boolean DDS_ParticipantBuiltinTopicDataPlugin_initializePool(
+        DDS_ParticipantBuiltinTopicDataPool *pool, const struct ZIZOFastBufferPoolGrowthProperty *growth,
+        struct ZIZOWorker *worker);
+DDSCDllExport void DDS_ParticipantBuiltinTopicDataPlugin_finalizePool(DDS_ParticipantBuiltinTopicDataPool *pool);
+/* The pooled transform: the discovered participant into `sample` (fresh, initialized), its
+ * variable-length members in buffers of `pool`'s pools. FALSE after the message; the buffers lent
+ * so far stay with the sample until DDS_ParticipantBuiltinTopicDataTransform_returnBuffers. */
+DDSCDllExport DDS_Boolean DDS_ParticipantBuiltinTopicDataTransformI(DDS_ParticipantBuiltinTopicData *sample,
+                                                                    const void *record,
+                                                                    DDS_ParticipantBuiltinTopicDataPool *pool);
+/* Every pooled buffer lent to the sample back to its pool (members of the sample's own stay). */
+DDSCDllExport void DDS_ParticipantBuiltinTopicDataTransform_returnBuffers(DDS_ParticipantBuiltinTopicData *sample,
+                                                                          DDS_ParticipantBuiltinTopicDataPool *pool);
+/* A sample the reader lets go of: its buffers back, the sample back to the sample pool. */
+DDSCDllExport void DDS_ParticipantBuiltinTopicDataPlugin_returnSample(DDS_ParticipantBuiltinTopicDataPool *pool,
+                                                                      DDS_ParticipantBuiltinTopicData *sample,
+                                                                      void *handle);
 /* TRUE when the discovered participant (a DISCBuiltinTopicParticipantData) fits the limits of
  * `pool`; FALSE after the message that names the first member that does not. */
 DDSCDllExport DDS_Boolean DDS_ParticipantBuiltinTopicData_fitsPoolI(const void *record,

@@ -71,6 +71,15 @@ struct DDS_DomainParticipantTrustHooks {
     void (*channel_delete_sample)(DDS_Long selector, void *context, void *sample, struct ZIZOWorker *worker);
     DDS_Boolean (*channel_sample_from_pres)(void *sample, const void *pres_sample);
     DDS_Boolean (*channel_sample_to_pres)(void *pres_sample, const void *sample);
+    /* The security state of a new local reader with the given object id: its endpoint security
+     * attributes' masks and plug-in attributes (all 0 without security), the properties given
+     * back at once. FALSE (logged) when the access control refuses the reader or fails. */
+    DDS_Boolean (*local_reader_security_state)(DDS_DomainParticipant *participant, const char *topic_name,
+                                               const struct DDS_SubscriberQos *subscriber_qos,
+                                               const struct DDS_DataReaderQos *qos, DDS_UnsignedLong object_id,
+                                               DDS_UnsignedLong *mask, DDS_UnsignedLong *plugin_attributes,
+                                               DDS_UnsignedLong *required_mask, DDS_UnsignedLong *supported_mask,
+                                               struct ZIZOWorker *worker);
 };
 
 /* Installs the adapter's operations (once, when the library loads). */

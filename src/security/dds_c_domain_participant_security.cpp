@@ -487,6 +487,33 @@ DDS_Boolean channelSampleToPres(void *presSample, const void *sample)
             static_cast<const DDS_ParticipantGenericMessage *>(sample));
 }
 
+DDS_Boolean localReaderSecurityState(DDS_DomainParticipant *participant, const char *topic_name,
+                                     const DDS_SubscriberQos *subscriber_qos, const DDS_DataReaderQos *qos,
+                                     DDS_UnsignedLong object_id, DDS_UnsignedLong *mask,
+                                     DDS_UnsignedLong *plugin_attributes, DDS_UnsignedLong *required_mask,
+                                     DDS_UnsignedLong *supported_mask, ZIZOWorker *worker)
+{
+    *mask = *plugin_attributes = *required_mask = *supported_mask = 0;
+    if (participant == nullptr || participant->trust_plugins == nullptr) {
+        return DDS_BOOLEAN_TRUE;
+    }
+    DDS_EndpointTrustCoreAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    if (!DDS_DomainParticipant_getLocalDataReaderSecurityState(participant, &attributes, nullptr, topic_name,
+                                                               subscriber_qos, qos, object_id, worker)) {
+        return DDS_BOOLEAN_FALSE;
+    }
+    *mask = attributes.mask;
+    *plugin_attributes = attributes.plugin_endpoint_attributes;
+    *required_mask = attributes.required_mask;
+    *supported_mask = attributes.supported_mask;
+    /* The core keeps the masks; the plug-in's properties go back at once. */
+    if (!DDS_DomainParticipant_returnEndpointSecAttributes(participant, &attributes, 1, worker)) {
+        DDS_EndpointTrustAttributes_finalize(&attributes);
+    }
+    return DDS_BOOLEAN_TRUE;
+}
+
 const DDS_DomainParticipantTrustHooks kTrustHooks = {
         createState,
         createChannel,
@@ -507,6 +534,7 @@ const DDS_DomainParticipantTrustHooks kTrustHooks = {
         channelDeleteSample,
         channelSampleFromPres,
         channelSampleToPres,
+        localReaderSecurityState,
 };
 
 /* Installed when the library loads, before any participant can be made. */

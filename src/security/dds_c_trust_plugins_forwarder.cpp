@@ -618,6 +618,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardGetAuthenticatedRemoteParti
                                                  DDS_TRUST_PLUGIN_MESSAGE(ex.value));
                     }
                 }
+                DDS_ParticipantBuiltinTopicDataTransform_returnBuffers(&data, t.plugins->participant_pool);
                 DDS_ParticipantBuiltinTopicData_finalize(&data);
                 if (!allowed) {
                     break;
@@ -1007,6 +1008,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_forwardCheckUpdatedRemoteParticipa
                                      DDS_TRUST_PLUGIN_MESSAGE(ex.value));
         }
     }
+    DDS_ParticipantBuiltinTopicDataTransform_returnBuffers(&data, t.plugins->participant_pool);
     DDS_ParticipantBuiltinTopicData_finalize(&data);
     return ok ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
 }

@@ -134,7 +134,7 @@ extern "C" {
  * for the access-control plug-in. */
 DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeParticipantPool(
         DDS_DomainParticipantTrustPlugins *self, const DDS_DomainParticipantResourceLimitsQosPolicy *limits,
-        ZIZOWorker * /*worker*/)
+        ZIZOWorker *worker)
 {
     if (!present(self, "self", limits, "limits")) {
         return DDS_BOOLEAN_FALSE;
@@ -156,6 +156,12 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_initializeParticipantPool(
     pool->maximumPartitions = limits->max_partitions;
     pool->partitionMaximumLength = limits->max_partition_cumulative_characters;
     pool->usePools = 1;
+    const ZIZOFastBufferPoolGrowthProperty growth = growthOf(limits->remote_participant_allocation);
+    if (!DDS_ParticipantBuiltinTopicDataPlugin_initializePool(pool, &growth, worker)) {
+        poolInitializationFailed("Participant");
+        delete pool;
+        return DDS_BOOLEAN_FALSE;
+    }
     self->participant_pool = pool;
     return DDS_BOOLEAN_TRUE;
 }
@@ -228,6 +234,7 @@ DDS_Boolean DDS_DomainParticipantTrustPlugins_finalizeParticipantPool(DDS_Domain
     if (self == nullptr) {
         return DDS_BOOLEAN_TRUE;
     }
+    DDS_ParticipantBuiltinTopicDataPlugin_finalizePool(self->participant_pool);
     delete self->participant_pool;
     self->participant_pool = nullptr;
     return DDS_BOOLEAN_TRUE;

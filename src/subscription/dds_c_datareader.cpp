@@ -21,6 +21,7 @@
 #include "dave/type/dave_type_plugin.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "domain/dds_c_domain_participant_trust.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/subscription/dds_c_datareader_qos.h"
 #include "topic/dds_c_topic_impl.h"
@@ -287,21 +288,19 @@ DDS_Long DDS_DataReader_calculate_total_alignmentI(const struct DDS_UserObjectSe
     return DDS_UserObjectSettings_calculate_total_alignmentI(settings);
 }
 
-/* The reader's object id: protocol.rtps_object_id as the object key (0: the participant picks
- * one) and the entity kind: the fixed ids of the monitoring topics' readers, else the requested kind, else 0x04 / 0x07 for a user reader and 0x44 / 0x47 vendor-specific.
- * Meta (builtin) readers keep the kind the participant gives them. 0 when the topic's key kind
- * cannot be read. */
-DDS_UnsignedLong DDS_DataReader_generateObjectId(DDS_Subscriber * /*subscriber*/, DDS_TopicDescription *topic_description,
+/* The reader's object id: the fixed ids of the monitoring topics' readers, the subscriber-derived
+ * ids of the instance-state response readers, else protocol.rtps_object_id as the object key (0:
+ * the participant picks one) with the entity kind from the protocol flags: 0x84 / 0x87 for a
+ * vendor-specific meta reader, 0xC4 / 0xC7 for a meta reader, else the requested kind when given,
+ * else 0x44 / 0x47 vendor-specific and 0x04 / 0x07 user. 0 when the topic's key kind cannot be
+ * read. */
+DDS_UnsignedLong DDS_DataReader_generateObjectId(DDS_Subscriber *subscriber, DDS_TopicDescription *topic_description,
                                                  DDS_UnsignedLong requested_kind,
                                                  const struct DDS_DataReaderProtocolQosPolicy *protocol)
 {
     if (topic_description == nullptr || protocol == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, topic_description == nullptr ? "topic_description" : "protocol");
         return 0;
-    }
-    const DDS_UnsignedLong key = protocol->rtps_object_id << 8;
-    if (protocol->meta_entity) {
-        return key;
     }
     DDS_Long keyKind = 0;
     if (DDS_TopicDescription_get_key_kind(topic_description, &keyKind) != DDS_RETCODE_OK) {
@@ -313,18 +312,32 @@ DDS_UnsignedLong DDS_DataReader_generateObjectId(DDS_Subscriber * /*subscriber*/
     if (monitoring != 0) {
         return monitoring;
     }
+    /* The instance-state response readers take their subscriber's key. */
+    DDS_GUID_t subscriberGuid = DDS_GUID_UNKNOWN;
+    if (subscriber != nullptr) {
+        DDS_Entity_get_guid(&subscriber->entity, &subscriberGuid);
+    }
+    const DDS_UnsignedLong group = DDS_Entity_generateGroupBuiltinObjectId(1, topic_description, &subscriberGuid);
+    if (group != 0) {
+        return group;
+    }
+    const DDS_UnsignedLong key = protocol->rtps_object_id << 8;
     if (keyKind < 0 || keyKind > 2) {
         DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "unknown key kind");
         return key;
     }
     const bool keyed = keyKind != 0;
-    if (requested_kind != 0) {
-        return key | (requested_kind & 0xFFu);
+    DDS_UnsignedLong kind = 0;
+    if (protocol->meta_entity) {
+        kind = protocol->vendor_specific_entity ? (keyed ? 0x87u : 0x84u) : (keyed ? 0xC7u : 0xC4u);
+    } else if (requested_kind != 0) {
+        kind = requested_kind & 0xFFu;
+    } else if (protocol->vendor_specific_entity) {
+        kind = keyed ? 0x47u : 0x44u;
+    } else {
+        kind = keyed ? 0x07u : 0x04u;
     }
-    if (protocol->vendor_specific_entity) {
-        return key | (keyed ? 0x47u : 0x44u);
-    }
-    return key | (keyed ? 0x07u : 0x04u);
+    return key | kind;
 }
 
 /* The kind an isolated reader ("dds.data_reader.is_isolated" true, yes or 1) asks for: 0x3D keyed,
@@ -348,59 +361,85 @@ static bool isolatedKind(DDS_TopicDescription *description, const DDS_DataReader
     return true;
 }
 
-DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber *subscriber,
-                                       DDS_TopicDescription *topic_description, const DDS_DataReaderQos *qos,
-                                       const DDS_DataReaderListener *listener, DDS_StatusMask mask)
+DAVEPsReader *DDS_DataReader_create_presentation_readerI(
+        DDS_TransportMulticastQosPolicy *resolved_multicast, DDS_Boolean *core_autoenable, DDS_Subscriber *subscriber,
+        DDS_TopicDescription *topic_description, const DDS_DataReaderQos *qos, const DDS_DataReaderListener *listener,
+        DDS_StatusMask mask, DDS_StatusMask /*requested_mask*/, DDS_UnsignedLong requested_kind,
+        DDS_DataReaderTypeSupportI **type_support)
 {
-    if (need_enable != nullptr) {
-        *need_enable = DDS_BOOLEAN_FALSE;
+    if (core_autoenable != nullptr) {
+        *core_autoenable = DDS_BOOLEAN_FALSE;
+    }
+    if (type_support != nullptr) {
+        *type_support = nullptr;
+    }
+    if (resolved_multicast == nullptr || subscriber == nullptr || topic_description == nullptr || qos == nullptr ||
+        type_support == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                         resolved_multicast == nullptr ? "resolved_multicast"
+                         : subscriber == nullptr       ? "subscriber"
+                         : topic_description == nullptr ? "topic_description"
+                         : qos == nullptr              ? "qos"
+                                                       : "type_support");
+        return nullptr;
     }
     DDS_DomainParticipant *participant = subscriber->entity._participant;
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
-    /* The record's owned parts are made first, outside the core, so that the core reader can be
-     * given the type support that points back at the record. */
-    auto *ownQos = static_cast<DDS_DataReaderQos *>(VOXOsapiHeap_malloc(sizeof(DDS_DataReaderQos)));
-    if (ownQos == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "DataReader QoS");
-        return nullptr;
-    }
-    std::memcpy(ownQos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(*ownQos));
-    DDS_DataReaderQos_initialize(ownQos);
-    if (DDS_DataReaderQos_copy(ownQos, qos) != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "DataReader QoS");
-        DDS_DataReaderQos_finalize(ownQos);
-        VOXOsapiHeap_free(ownQos);
-        return nullptr;
-    }
+    DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
+    const char *topicName = DDS_TopicDescription_get_name(topic_description);
+    const DDS_UnsignedLong objectId =
+            DDS_DataReader_generateObjectId(subscriber, topic_description, requested_kind, &qos->protocol);
     /* The core reader QoS with the reader's own receive locators, where its writers are to send to
      * it, and the encapsulations it accepts there (announced with them). */
     DAVEPsReaderQos coreQos;
     DAVEPsReaderQos_initialize(&coreQos);
-    DDS_TransportMulticastQosPolicy resolvedMulticast;
-    DDS_TransportMulticastQosPolicy_initialize(&resolvedMulticast);
-    const DDS_ReturnCode_t converted = DDS_DataReaderQos_to_presentation_qos(
-            ownQos, &resolvedMulticast, &coreQos, DDS_TopicDescription_get_name(topic_description), participant, 0,
-            topic_description);
-    DDS_TransportMulticastQosPolicy_finalize(&resolvedMulticast);
-    if (converted != DDS_RETCODE_OK) {
-        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReaderQos");
+    if (DDS_DataReaderQos_to_presentation_qos(qos, resolved_multicast, &coreQos, topicName, participant, objectId,
+                                              topic_description) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "reader QoS");
         DDS_DataReaderQos_free_presentation_qosI(&coreQos);
-        DDS_DataReaderQos_finalize(ownQos);
-        VOXOsapiHeap_free(ownQos);
         return nullptr;
+    }
+    /* The endpoint security attributes the participant's security gives the reader: the core
+     * reader keeps them (what its data protection is answered from). */
+    if (const DDS_DomainParticipantTrustHooks *trust = DDS_DomainParticipant_get_trust_hooksI();
+        trust != nullptr && trust->local_reader_security_state != nullptr) {
+        DDS_SubscriberQos subscriberQos;
+        std::memcpy(&subscriberQos, &DDS_SUBSCRIBER_QOS_DEFAULT, sizeof(subscriberQos));
+        DDS_SubscriberQos_initialize(&subscriberQos);
+        bool ok = DDS_Subscriber_get_qos(subscriber, &subscriberQos) == DDS_RETCODE_OK;
+        if (!ok) {
+            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "subscriber QoS");
+        } else {
+            DDS_UnsignedLong securityMask = 0;
+            DDS_UnsignedLong pluginAttributes = 0;
+            DDS_UnsignedLong required = 0;
+            DDS_UnsignedLong supported = 0;
+            ok = trust->local_reader_security_state(participant, topicName, &subscriberQos, qos, objectId,
+                                                    &securityMask, &pluginAttributes, &required, &supported,
+                                                    worker) != DDS_BOOLEAN_FALSE;
+            if (!ok) {
+                DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "local datareader security state");
+            }
+            coreQos.security.mask = securityMask;
+            coreQos.security.pluginAttributes = pluginAttributes;
+            coreQos.security.required = required;
+            coreQos.security.supported = supported;
+        }
+        DDS_SubscriberQos_finalize(&subscriberQos);
+        if (!ok) {
+            DDS_DataReaderQos_free_presentation_qosI(&coreQos);
+            return nullptr;
+        }
     }
     /* A reader of a discovery topic in the builtin subscriber is fed by discovery itself; the
      * core service-request readers match the remote service-request writers. */
-    const char *readerTopic = DDS_TopicDescription_get_name(topic_description);
-    if (subscriber->vendor_specific_entity && DISCBuiltin_isBuiltinTopicName(readerTopic) &&
-        std::strcmp(readerTopic, "DAVEServiceRequest") != 0 && std::strcmp(readerTopic, "DAVEServiceRequestSecure") != 0) {
+    if (subscriber->vendor_specific_entity && DISCBuiltin_isBuiltinTopicName(topicName) &&
+        std::strcmp(topicName, "DAVEServiceRequest") != 0 && std::strcmp(topicName, "DAVEServiceRequestSecure") != 0) {
         coreQos.localOnly = 1;
     }
-    TypeSupport *typeSupport = attachType(topic_description, coreQos.typeSupport, &ownQos->property);
+    TypeSupport *typeSupport = attachType(topic_description, coreQos.typeSupport, &qos->property);
     if (typeSupport == nullptr) {
         DDS_DataReaderQos_free_presentation_qosI(&coreQos);
-        DDS_DataReaderQos_finalize(ownQos);
-        VOXOsapiHeap_free(ownQos);
         return nullptr;
     }
     /* A reader of a content-filtered topic reads the related topic, through the topic's filter. */
@@ -415,8 +454,6 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
             delete filter;
             detachType(typeSupport);
             DDS_DataReaderQos_free_presentation_qosI(&coreQos);
-            DDS_DataReaderQos_finalize(ownQos);
-            VOXOsapiHeap_free(ownQos);
             return nullptr;
         }
         coreQos.contentFilter.data = filter;
@@ -425,46 +462,82 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
         coreQos.contentFilteredTopic = static_cast<const DAVEContentFilteredTopic *>(
                 DDS_TopicDescription_get_presentation_topicI(topic_description));
     }
-    DDS_UnsignedLong requestedKind = 0;
-    if (!isolatedKind(topic_description, ownQos, &requestedKind)) {
-        if (coreQos.contentFilter.finalize != nullptr) {
-            coreQos.contentFilter.finalize(coreQos.contentFilter.data);
-        }
-        detachType(typeSupport);
-        DDS_DataReaderQos_free_presentation_qosI(&coreQos);
-        DDS_DataReaderQos_finalize(ownQos);
-        VOXOsapiHeap_free(ownQos);
-        return nullptr;
-    }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t autoenable = 0;
-    DAVEParticipant *coreParticipant = DDS_DomainParticipant_get_presentation_participantI(participant);
     DAVEPsReader *core = DAVEParticipant_createLocalReaderWithObjectId(
-            coreParticipant, &reason, &autoenable, subscriber->pres_subscriber,
-            DDS_TopicDescription_get_name(wire), DDS_TopicDescription_get_type_name(wire),
-            DDS_DataReader_generateObjectId(subscriber, topic_description, requestedKind, &ownQos->protocol), &coreQos, listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
+            coreParticipant, &reason, &autoenable, subscriber->pres_subscriber, DDS_TopicDescription_get_name(wire),
+            DDS_TopicDescription_get_type_name(wire), objectId, &coreQos,
+            listener != nullptr ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
             listener != nullptr ? DDS_StatusMask_get_presentation_maskI(mask) : 0, worker);
     /* The core has copied what the conversion lent it. */
     DDS_DataReaderQos_free_presentation_qosI(&coreQos);
     if (core == nullptr) {
-        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DAVEPsReader");
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "LocalEndpoint");
         if (coreQos.contentFilter.finalize != nullptr) {
             coreQos.contentFilter.finalize(coreQos.contentFilter.data);
         }
         detachType(typeSupport);
-        DDS_DataReaderQos_finalize(ownQos);
-        VOXOsapiHeap_free(ownQos);
         return nullptr;
     }
-    auto *self = static_cast<DDS_DataReader *>(DAVEPsReader_getUserObject(core));
-    if (self == nullptr) {
-        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "DDS DataReader");
+    if (DAVEPsReader_getUserObject(core) == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "object buffer");
         DAVEParticipant_destroyLocalReader(coreParticipant, &reason, subscriber->pres_subscriber, core, worker);
         detachType(typeSupport);
+        return nullptr;
+    }
+    if (core_autoenable != nullptr) {
+        *core_autoenable = autoenable != 0 ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+    }
+    *type_support = typeSupport;
+    return core;
+}
+
+DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber *subscriber,
+                                       DDS_TopicDescription *topic_description, const DDS_DataReaderQos *qos,
+                                       const DDS_DataReaderListener *listener, DDS_StatusMask mask)
+{
+    if (need_enable != nullptr) {
+        *need_enable = DDS_BOOLEAN_FALSE;
+    }
+    DDS_DomainParticipant *participant = subscriber->entity._participant;
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(participant);
+    /* The record keeps its own copy of the QoS, which the core reader's type support is attached
+     * with. */
+    auto *ownQos = static_cast<DDS_DataReaderQos *>(VOXOsapiHeap_malloc(sizeof(DDS_DataReaderQos)));
+    if (ownQos == nullptr) {
+        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "DataReader QoS");
+        return nullptr;
+    }
+    std::memcpy(ownQos, &DDS_DATAREADER_QOS_DEFAULT, sizeof(*ownQos));
+    DDS_DataReaderQos_initialize(ownQos);
+    if (DDS_DataReaderQos_copy(ownQos, qos) != DDS_RETCODE_OK) {
+        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, "DataReader QoS");
         DDS_DataReaderQos_finalize(ownQos);
         VOXOsapiHeap_free(ownQos);
         return nullptr;
     }
+    DDS_UnsignedLong requestedKind = 0;
+    if (!isolatedKind(topic_description, ownQos, &requestedKind)) {
+        DDS_DataReaderQos_finalize(ownQos);
+        VOXOsapiHeap_free(ownQos);
+        return nullptr;
+    }
+    DDS_TransportMulticastQosPolicy resolvedMulticast;
+    DDS_TransportMulticastQosPolicy_initialize(&resolvedMulticast);
+    DDS_Boolean autoenable = DDS_BOOLEAN_FALSE;
+    TypeSupport *typeSupport = nullptr;
+    DAVEPsReader *core = DDS_DataReader_create_presentation_readerI(&resolvedMulticast, &autoenable, subscriber,
+                                                                    topic_description, ownQos, listener, mask, mask,
+                                                                    requestedKind, &typeSupport);
+    DDS_TransportMulticastQosPolicy_finalize(&resolvedMulticast);
+    if (core == nullptr) {
+        DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "reader");
+        DDS_DataReaderQos_finalize(ownQos);
+        VOXOsapiHeap_free(ownQos);
+        return nullptr;
+    }
+    DDS_ContentFilteredTopic *filtered = filteredTopicOf(topic_description);
+    auto *self = static_cast<DDS_DataReader *>(DAVEPsReader_getUserObject(core));
     DDS_UserObjectQosPolicy userObject;
     DDS_DomainParticipant_get_user_object_qosI(participant, &userObject);
     void *userData = redevadi::subscription::userObjectAfter(self, sizeof(DDS_DataReaderImpl),
@@ -496,7 +569,7 @@ DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber 
     }
     DDS_TopicDescription_take_user_referenceI(topic_description);
     if (need_enable != nullptr) {
-        *need_enable = autoenable != 0 && DDS_Entity_is_enabled(&subscriber->entity) ? DDS_BOOLEAN_TRUE
+        *need_enable = autoenable && DDS_Entity_is_enabled(&subscriber->entity) ? DDS_BOOLEAN_TRUE
                                                                                      : DDS_BOOLEAN_FALSE;
     }
     {
@@ -619,8 +692,15 @@ DDS_ReturnCode_t DDS_DataReader_get_data_protection_kindI(DDS_DataReader *self, 
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "protection_kind");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    /* The core reader keeps no endpoint security attributes (never valid): no protection. */
-    *protection_kind = 0;
+    /* From the endpoint security attributes the core reader was made with. */
+    const uint32_t attributes = DAVEPsReader_getSecurityAttributesMask(self->pres_reader);
+    if ((attributes & DAVE_ENDPOINT_SECURITY_VALID) == 0) {
+        *protection_kind = 0;
+    } else if ((attributes & DAVE_ENDPOINT_SECURITY_KEY_PROTECTED) != 0) {
+        *protection_kind = 2;
+    } else {
+        *protection_kind = (attributes & DAVE_ENDPOINT_SECURITY_PAYLOAD_PROTECTED) != 0 ? 1 : 0;
+    }
     return DDS_RETCODE_OK;
 }
 
@@ -745,7 +825,7 @@ DDS_ReturnCode_t DDS_DataReader_set_listener_uncheckedI(DDS_DataReader *self, co
                                               given ? &DDS_DataReader_PRESENTATION_LISTENER : nullptr,
                                               given ? DDS_StatusMask_get_presentation_maskI(workingMask) : 0,
                                               DDS_DomainParticipant_get_workerI(self->entity._participant))) {
-                    DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
+                    DDSLog_exceptionFor("DDS_DataReader_set_listener", kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
                     return DDS_ReturnCode_from_presentation_return_codeI(reason);
                 }
                 /* Stored for the forwarders, which copy it without the area. */

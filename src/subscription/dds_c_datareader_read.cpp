@@ -38,9 +38,9 @@ constexpr DDS_UnsignedLong kInstanceStateKinds = DDS_ALIVE_INSTANCE_STATE | DDS_
 /* The handle kind this library's core readers make: XCDR key hashes, keys not protected. */
 constexpr DDS_Long kReaderHandleKind = 1;
 
-bool fail(const char *argument)
+bool fail(const char *operation, const char *argument)
 {
-    DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, argument);
+    DDSLog_exceptionFor(operation, kSubmodule, DDS_LOG_BAD_PARAMETER_s, argument);
     return false;
 }
 
@@ -60,32 +60,32 @@ struct Request {
 
 /* The argument checks every sequence form makes first; inline (as checkConsistency below), so
  * that a take's path runs on in its own function instead of calling out for them. */
-[[gnu::always_inline]] inline bool checkCommonArguments(DDS_DataReader *self, const Request &r)
+[[gnu::always_inline]] inline bool checkCommonArguments(const char *operation, DDS_DataReader *self, const Request &r)
 {
     if (self == nullptr) {
-        return fail("self");
+        return fail(operation, "self");
     }
     if (r.receivedData == nullptr) {
-        return fail("received_data");
+        return fail(operation, "received_data");
     }
     if (r.dataCount == nullptr) {
-        return fail("data_count");
+        return fail(operation, "data_count");
     }
     if (r.isLoan == nullptr) {
-        return fail("is_loan");
+        return fail(operation, "is_loan");
     }
     if (r.infoSeq == nullptr) {
-        return fail("info_seq");
+        return fail(operation, "info_seq");
     }
     return true;
 }
 
 /* isEnabled before the reader's mark is set: asks the reader's check, sets the mark once it
  * says enabled. */
-[[gnu::noinline]] bool isEnabledAsked(DDS_DataReader *self)
+[[gnu::noinline]] bool isEnabledAsked(const char *operation, DDS_DataReader *self)
 {
     if (self->entity._isEnabledFnc == nullptr || !self->entity._isEnabledFnc(&self->entity)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        DDSLog_exceptionFor(operation, kSubmodule, DDS_LOG_NOT_ENABLED);
         return false;
     }
     __atomic_store_n(&self->enabled_seen, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
@@ -96,15 +96,15 @@ struct Request {
  * (acquire, paired with the release that set it after the core's answer, so what the enabling
  * stored is seen as after that answer). The mark is read inline: every read, take and loan
  * return asks. */
-inline bool isEnabled(DDS_DataReader *self)
+inline bool isEnabled(const char *operation, DDS_DataReader *self)
 {
-    return __atomic_load_n(&self->enabled_seen, __ATOMIC_ACQUIRE) || isEnabledAsked(self);
+    return __atomic_load_n(&self->enabled_seen, __ATOMIC_ACQUIRE) || isEnabledAsked(operation, self);
 }
 
 /* The two sequences must be in the same state, a sequence that does not own its buffer must be
  * empty (an earlier loan not returned, or a buffer the application lent it), and a copy may not
  * ask for more samples than the data sequence holds. */
-[[gnu::always_inline]] inline bool checkConsistency(const Request &r)
+[[gnu::always_inline]] inline bool checkConsistency(const char *operation, const Request &r)
 {
     DDS_SampleInfoSeq *info = r.infoSeq;
     /* An initialised sequence's fields are what its accessors report; the accessors initialise a
@@ -117,20 +117,20 @@ inline bool isEnabled(DDS_DataReader *self)
             infoLength == r.dataLength && infoMaximum == r.dataMaximum && infoOwned == (r.dataOwned != 0) &&
             (r.dataOwned || r.dataMaximum == 0) && !(r.dataOwned && r.dataMaximum > 0 && r.maxSamples > r.dataMaximum);
     if (!consistent) {
-        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET);
+        DDSLog_exceptionFor(operation, kSubmodule, DDS_LOG_PRECONDITION_NOT_MET);
     }
     return consistent;
 }
 
 /* The calling thread's worker, with *legal whether the reader's operation is legal on the thread
  * now (refused with a line when not). */
-ZIZOWorker *legalWorker(DDS_DataReader *self, bool *legal)
+ZIZOWorker *legalWorker(const char *operation, DDS_DataReader *self, bool *legal)
 {
     DDS_Boolean allowed = DDS_BOOLEAN_FALSE;
     ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_legal_workerI(self->entity._ea, &allowed);
     *legal = allowed != 0;
     if (!*legal) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        DDSLog_exceptionFor(operation, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
     }
     return worker;
 }
@@ -145,14 +145,14 @@ const char *keyHashWord(DDS_Long kind)
     return kind >= 3 ? "xcdr2" : "xcdr";
 }
 
-bool checkHandle(DDS_DataReader *self, const DDS_InstanceHandle_t *handle, const char *argument)
+bool checkHandle(const char *operation, DDS_DataReader *self, const DDS_InstanceHandle_t *handle, const char *argument)
 {
     if (handle == nullptr) {
         std::string name = std::string(argument) + " (NULL)";
-        return fail(name.c_str());
+        return fail(operation, name.c_str());
     }
     if (!DDS_DataReader_is_instance_handle_compatibleI(self, handle)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_sss, argument,
+        DDSLog_exceptionFor(operation, kSubmodule, DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_sss, argument,
                          securityWord(handle->isValid), keyHashWord(handle->isValid));
         return false;
     }
@@ -160,10 +160,10 @@ bool checkHandle(DDS_DataReader *self, const DDS_InstanceHandle_t *handle, const
 }
 
 /* The condition must be one of this reader's read or query conditions. */
-DAVECondition *conditionOf(DDS_DataReader *self, DDS_ReadCondition *condition)
+DAVECondition *conditionOf(const char *operation, DDS_DataReader *self, DDS_ReadCondition *condition)
 {
     if (DDS_ReadCondition_get_datareader(condition) != self) {
-        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET);
+        DDSLog_exceptionFor(operation, kSubmodule, DDS_LOG_PRECONDITION_NOT_MET);
         return nullptr;
     }
     return DDS_Condition_get_presentation_conditionI(DDS_ReadCondition_as_condition(condition));
@@ -257,13 +257,13 @@ DDS_ReturnCode_t nothingSelected(const Request &r)
 }
 
 /* Steps shared by every form: loan or copy chosen, max_samples resolved. False when refused. */
-bool prepare(Request &r, int32_t *maxSamples)
+bool prepare(const char *operation, Request &r, int32_t *maxSamples)
 {
     if (r.dataMaximum == 0) {
         *r.isLoan = DDS_BOOLEAN_TRUE;
     } else {
         if (r.copyBuffer == nullptr) {
-            return fail("data_seq_contiguous_buffer_for_copy");
+            return fail(operation, "data_seq_contiguous_buffer_for_copy");
         }
         *r.isLoan = DDS_BOOLEAN_FALSE;
     }
@@ -304,6 +304,7 @@ struct Form {
     bool hasCondition = false;                    /* condition forms */
     DDS_ReadCondition *condition = nullptr;
     const StateMasks *masks = nullptr; /* state forms: an empty mask selects nothing */
+    const char *operation = nullptr;   /* the public operation, which names the log lines */
 };
 
 /* What the core call of a form is given. */
@@ -324,57 +325,57 @@ DDS_ReturnCode_t readOrTake(DDS_DataReader *self, Request &r, const Form &form, 
 {
     if (form.handle != nullptr || form.handleName != nullptr) {
         if (self == nullptr) {
-            fail("self");
+            fail(form.operation, "self");
             return DDS_RETCODE_BAD_PARAMETER;
         }
-        if (!checkHandle(self, form.handle, form.handleName)) {
+        if (!checkHandle(form.operation, self, form.handle, form.handleName)) {
             return DDS_RETCODE_BAD_PARAMETER;
         }
     }
-    if (!checkCommonArguments(self, r)) {
+    if (!checkCommonArguments(form.operation, self, r)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_READ);
     if (form.hasCondition && form.condition == nullptr) {
-        fail("condition");
+        fail(form.operation, "condition");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!isEnabled(self)) {
+    if (!isEnabled(form.operation, self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
     if (form.checkKeyKind) {
         DDS_Long keyKind = 0;
         const DDS_ReturnCode_t keyResult = DDS_TopicDescription_get_key_kind(self->topic_description, &keyKind);
         if (keyResult != DDS_RETCODE_OK) {
-            DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "key kind");
+            DDSLog_exceptionFor(form.operation, kSubmodule, VOX_LOG_GET_FAILURE_s, "key kind");
             return keyResult;
         }
         if (keyKind == 2 && form.handle->isValid == 0) {
-            fail("a_handle (NIL)");
+            fail(form.operation, "a_handle (NIL)");
             return DDS_RETCODE_BAD_PARAMETER;
         }
         if (keyKind != 2 && form.handle->isValid != 0) {
-            fail("a_handle (not NIL)");
+            fail(form.operation, "a_handle (not NIL)");
             return DDS_RETCODE_BAD_PARAMETER;
         }
     }
-    if (!checkConsistency(r)) {
+    if (!checkConsistency(form.operation, r)) {
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
     DAVECondition *core = nullptr;
     if (form.hasCondition) {
-        core = conditionOf(self, form.condition);
+        core = conditionOf(form.operation, self, form.condition);
         if (core == nullptr) {
             return DDS_RETCODE_PRECONDITION_NOT_MET;
         }
     }
     bool legal = false;
-    ZIZOWorker *worker = legalWorker(self, &legal);
+    ZIZOWorker *worker = legalWorker(form.operation, self, &legal);
     if (!legal) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     int32_t maxSamples = 0;
-    if (!prepare(r, &maxSamples)) {
+    if (!prepare(form.operation, r, &maxSamples)) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DAVEInstanceHandle handle{};
@@ -422,6 +423,7 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_untypedI(
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
     const StateMasks masks = masksOf(sample_states, view_states, instance_states);
     Form form;
+    form.operation = __func__;
     form.masks = &masks;
     const auto call = take ? &DAVEPsReader_take : &DAVEPsReader_read;
     return readOrTake(self, r, form, [&](const CoreRequest &q, CoreAnswer &a, DAVEReturnCode_t *reason) {
@@ -439,6 +441,7 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_w_condition_untypedI(
     Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
     Form form;
+    form.operation = __func__;
     form.hasCondition = true;
     form.condition = condition;
     const auto call = take ? &DAVEPsReader_takeWCondition : &DAVEPsReader_readWCondition;
@@ -459,6 +462,7 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_untypedI(
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
     const StateMasks masks = masksOf(sample_states, view_states, instance_states);
     Form form;
+    form.operation = __func__;
     form.handle = a_handle;
     form.handleName = "a_handle";
     form.checkKeyKind = true;
@@ -479,6 +483,7 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_instance_w_condition_untypedI(
     Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
     Form form;
+    form.operation = __func__;
     form.handle = a_handle;
     form.handleName = "a_handle";
     form.hasCondition = true;
@@ -501,6 +506,7 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_untypedI(
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
     const StateMasks masks = masksOf(sample_states, view_states, instance_states);
     Form form;
+    form.operation = __func__;
     form.handle = previous_handle;
     form.handleName = "previous_handle";
     form.masks = &masks;
@@ -520,6 +526,7 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_instance_w_condition_untypedI(
     Request r{is_loan,       received_data,   data_count,       info_seq,  data_seq_len, data_seq_max_len,
               data_seq_has_ownership, data_seq_contiguous_buffer_for_copy, data_size, max_samples};
     Form form;
+    form.operation = __func__;
     form.handle = previous_handle;
     form.handleName = "previous_handle";
     form.hasCondition = true;
@@ -535,15 +542,15 @@ DDS_ReturnCode_t DDS_DataReader_read_or_take_next_sample_untypedI(DDS_DataReader
                                                                  DDS_SampleInfo *sample_info, DDS_Boolean take)
 {
     if (self == nullptr || received_data == nullptr || sample_info == nullptr) {
-        fail(self == nullptr ? "self" : received_data == nullptr ? "received_data" : "sample_info");
+        fail(__func__, self == nullptr ? "self" : received_data == nullptr ? "received_data" : "sample_info");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_READ);
-    if (!isEnabled(self)) {
+    if (!isEnabled(__func__, self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
     bool legal = false;
-    ZIZOWorker *worker = legalWorker(self, &legal);
+    ZIZOWorker *worker = legalWorker(__func__, self, &legal);
     if (!legal) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
@@ -561,15 +568,15 @@ DDS_ReturnCode_t DDS_DataReader_return_loan_untypedI(DDS_DataReader *self, void 
                                                     DDS_SampleInfoSeq *info_seq)
 {
     if (self == nullptr || info_seq == nullptr) {
-        fail(self == nullptr ? "self" : "info_seq");
+        fail(__func__, self == nullptr ? "self" : "info_seq");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_RETURN_SAMPLE);
-    if (!isEnabled(self)) {
+    if (!isEnabled(__func__, self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
     bool legal = false;
-    ZIZOWorker *worker = legalWorker(self, &legal);
+    ZIZOWorker *worker = legalWorker(__func__, self, &legal);
     if (!legal) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
@@ -607,13 +614,13 @@ DDS_ReturnCode_t DDS_DataReader_get_key_value_untypedI(DDS_DataReader *self, voi
                                                       const DDS_InstanceHandle_t *handle)
 {
     if (self == nullptr || key_holder == nullptr) {
-        fail(self == nullptr ? "self" : "key_holder");
+        fail(__func__, self == nullptr ? "self" : "key_holder");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!checkHandle(self, handle, "handle")) {
+    if (!checkHandle(__func__, self, handle, "handle")) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (!isEnabled(self)) {
+    if (!isEnabled(__func__, self)) {
         return DDS_RETCODE_NOT_ENABLED;
     }
     DDS_Long keyKind = 0;
@@ -627,11 +634,11 @@ DDS_ReturnCode_t DDS_DataReader_get_key_value_untypedI(DDS_DataReader *self, voi
         return DDS_RETCODE_OK;
     }
     if (handle->isValid == 0) {
-        fail("handle (NIL)");
+        fail(__func__, "handle (NIL)");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     bool legal = false;
-    ZIZOWorker *worker = legalWorker(self, &legal);
+    ZIZOWorker *worker = legalWorker(__func__, self, &legal);
     if (!legal) {
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
@@ -648,10 +655,10 @@ DDS_InstanceHandle_t DDS_DataReader_lookup_instance_untypedI(DDS_DataReader *sel
 {
     DDS_InstanceHandle_t result = DDS_HANDLE_NIL;
     if (self == nullptr || key_holder == nullptr) {
-        fail(self == nullptr ? "self" : "key_holder");
+        fail(__func__, self == nullptr ? "self" : "key_holder");
         return result;
     }
-    if (!isEnabled(self)) {
+    if (!isEnabled(__func__, self)) {
         return result;
     }
     DDS_Long keyKind = 0;
@@ -664,7 +671,7 @@ DDS_InstanceHandle_t DDS_DataReader_lookup_instance_untypedI(DDS_DataReader *sel
         return result;
     }
     bool legal = false;
-    ZIZOWorker *worker = legalWorker(self, &legal);
+    ZIZOWorker *worker = legalWorker(__func__, self, &legal);
     if (!legal) {
         return result;
     }

@@ -784,7 +784,8 @@ DDS_ReturnCode_t DDS_Subscriber_notify_datareaders(DDS_Subscriber *self)
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_NOTIFY_DATAREADERS);
     return onEnabledSubscriber(__func__, self, [self](ZIZOWorker *worker) {
         if (!DAVEPsReaderGroup_notifyPsReaders(self->pres_subscriber, worker)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "notify DataReaders");
+            DDSLog_exceptionFor("DDS_Subscriber_notify_datareaders", kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                "notify DataReaders");
             return DDS_RETCODE_ERROR;
         }
         return DDS_RETCODE_OK;
@@ -844,7 +845,7 @@ DDS_ReturnCode_t DDS_Subscriber_set_listenerI(DDS_Subscriber *self, const DDS_Su
             dds::hooks::noopSubscriberListener(),
             [&](const DDS_SubscriberListener *working, DDS_StatusMask workingMask) {
                 if (DDS_Entity_lock(&self->entity) != DDS_RETCODE_OK) {
-                    DDSLog_exception(kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
+                    DDSLog_exceptionFor("DDS_Subscriber_set_listener", kSubmodule, DDS_LOG_LOCK_ENTITY_FAILURE);
                     return DDS_RETCODE_ERROR;
                 }
                 if (working != nullptr) {
@@ -860,7 +861,7 @@ DDS_ReturnCode_t DDS_Subscriber_set_listenerI(DDS_Subscriber *self, const DDS_Su
                                              given ? &DDS_Subscriber_PRESENTATION_LISTENER : nullptr,
                                              given ? DDS_StatusMask_get_presentation_maskI(workingMask) : 0u,
                                              worker)) {
-                    DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
+                    DDSLog_exceptionFor("DDS_Subscriber_set_listener", kSubmodule, DDS_LOG_SET_FAILURE_s, "listener");
                     return DDS_ReturnCode_from_presentation_return_codeI(reason);
                 }
                 return DDS_RETCODE_OK;

@@ -279,6 +279,19 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataReaderQos_to_presentation_qos(
 /* Frees what the conversion allocated in the core QoS (the required-group list) and sets it NULL;
  * safe after a conversion that stopped early and when called twice. */
 DDSCDllExport void DDS_DataReaderQos_free_presentation_qosI(struct DAVEPsReaderQos *core_qos);
+/* The core reader of a new reader of the subscriber, the record's QoS `qos` resolved and
+ * consistent: its object id (DDS_DataReader_generateObjectId with `requested_kind`), its core QoS
+ * with the multicast policy resolved into `resolved_multicast` (initialized, the caller's), the
+ * endpoint security attributes the participant's security gives it, the topic type's plug-in
+ * attached for it (handed to the caller in *type_support, to keep and detach) and, for a
+ * content-filtered topic, the topic's filter. *core_autoenable: whether the core asks to enable
+ * it. `requested_mask` is the application's mask before any listener hook changed it (the core
+ * takes `mask` alone). NULL after logging, with nothing left behind. */
+DDSCDllExport struct DAVEPsReader *DDS_DataReader_create_presentation_readerI(
+        struct DDS_TransportMulticastQosPolicy *resolved_multicast, DDS_Boolean *core_autoenable,
+        DDS_Subscriber *subscriber, DDS_TopicDescription *topic_description, const struct DDS_DataReaderQos *qos,
+        const struct DDS_DataReaderListener *listener, DDS_StatusMask mask, DDS_StatusMask requested_mask,
+        DDS_UnsignedLong requested_kind, struct DDS_DataReaderTypeSupportI **type_support);
 /* A new disabled reader of the subscriber; qos resolved and consistent. */
 DDSCDllExport DDS_DataReader *DDS_DataReader_createI(DDS_Boolean *need_enable, DDS_Subscriber *subscriber,
                                                     DDS_TopicDescription *topic_description,

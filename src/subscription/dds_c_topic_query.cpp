@@ -482,16 +482,26 @@ const DDS_DomainParticipantTrustHooks *genericMessageChannel(const char *channel
                    : nullptr;
 }
 
-/* The refusals: `head` is the template of the slot (validate or bad parameter). */
-void refuseChannel(const VOXLogMessageTemplate &head, const char *channel)
+/* The forwarder's operations as the core knows them, which name its log lines. */
+constexpr const char *kCreateSample = "DDS_BuiltinChannelForwarder_create_sample";
+constexpr const char *kDeleteSample = "DDS_BuiltinChannelForwarder_delete_sample";
+constexpr const char *kFromPres = "DDS_BuiltinChannelForwarder_transform_sample_from_pres";
+constexpr const char *kReturnSampleLoan = "DDS_BuiltinChannelForwarder_return_sample_loan";
+constexpr const char *kToPres = "DDS_BuiltinChannelForwarder_transform_sample_to_pres";
+constexpr const char *kReturnPresSampleLoan = "DDS_BuiltinChannelForwarder_return_pres_sample_loan";
+constexpr const char *kGetSampleBody = "DDS_BuiltinChannelForwarder_get_sample_body";
+
+/* The refusals of `operation`: `head` is the template of the slot (validate or bad parameter). */
+void refuseChannel(const char *operation, const VOXLogMessageTemplate &head, const char *channel)
 {
-    DDSLog_exceptionTemplate(kForwarderSubmodule, head, "Unexpected channel topic name (%s).",
-                             channel != nullptr ? channel : "NULL");
+    DDSLog_exceptionTemplateFor(operation, kForwarderSubmodule, head, "Unexpected channel topic name (%s).",
+                                channel != nullptr ? channel : "NULL");
 }
 
-void refuseId(const VOXLogMessageTemplate &head, int32_t selector)
+void refuseId(const char *operation, const VOXLogMessageTemplate &head, int32_t selector)
 {
-    DDSLog_exceptionTemplate(kForwarderSubmodule, head, "Unexpected service ID (%d).", static_cast<int>(selector));
+    DDSLog_exceptionTemplateFor(operation, kForwarderSubmodule, head, "Unexpected service ID (%d).",
+                                static_cast<int>(selector));
 }
 
 void *forwarderCreateSample(const char *channel, int32_t selector, void *context, ZIZOWorker *worker)
@@ -500,7 +510,7 @@ void *forwarderCreateSample(const char *channel, int32_t selector, void *context
         if (const DDS_DomainParticipantTrustHooks *trust = genericMessageChannel(channel)) {
             return trust->channel_create_sample(selector, context, worker);
         }
-        refuseChannel(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
+        refuseChannel(kCreateSample, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
         return nullptr;
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
@@ -509,7 +519,7 @@ void *forwarderCreateSample(const char *channel, int32_t selector, void *context
     if (selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
         return DDS_InstanceStateRequest_create_sample(worker);
     }
-    refuseId(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
+    refuseId(kCreateSample, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
     return nullptr;
 }
 
@@ -520,14 +530,14 @@ void forwarderDeleteSample(const char *channel, int32_t selector, void *context,
             trust->channel_delete_sample(selector, context, sample, worker);
             return;
         }
-        refuseChannel(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
+        refuseChannel(kDeleteSample, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
         return;
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID || selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
         DDS_ServiceRequestPluginSupport_destroy_data(static_cast<DDS_ServiceRequest *>(sample));
         return;
     }
-    refuseId(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
+    refuseId(kDeleteSample, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
 }
 
 VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selector, void *context, void *sample,
@@ -537,7 +547,7 @@ VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selecto
         if (const DDS_DomainParticipantTrustHooks *trust = genericMessageChannel(channel)) {
             return trust->channel_sample_from_pres(sample, presSample) ? VOX_TRUE : VOX_FALSE;
         }
-        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        refuseChannel(kFromPres, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
         return VOX_FALSE;
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
@@ -549,14 +559,14 @@ VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selecto
                 static_cast<DDS_ServiceRequest *>(sample), static_cast<const DAVEGuid *>(context),
                 static_cast<const DAVEInstanceStateRequest *>(presSample));
     }
-    refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
+    refuseId(kFromPres, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
     return VOX_FALSE;
 }
 
 VOXBoolean forwarderReturnSampleLoan(const char *, int32_t, void *, void *)
 {
-    DDSLog_exceptionTemplate(kForwarderSubmodule, VOX_LOG_EMPTY_TEMPLATE, "%s",
-                             "No builtin channel currently supports this function");
+    DDSLog_exceptionTemplateFor(kReturnSampleLoan, kForwarderSubmodule, VOX_LOG_EMPTY_TEMPLATE, "%s",
+                                "No builtin channel currently supports this function");
     return VOX_FALSE;
 }
 
@@ -588,7 +598,7 @@ VOXBoolean forwarderTransformSampleToPres(const char *channel, int32_t selector,
         if (const DDS_DomainParticipantTrustHooks *trust = genericMessageChannel(channel)) {
             return trust->channel_sample_to_pres(presSample, sample) ? VOX_TRUE : VOX_FALSE;
         }
-        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        refuseChannel(kToPres, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
         return VOX_FALSE;
     }
     const auto *view = static_cast<const DAVEServiceRequestView *>(sample);
@@ -604,14 +614,14 @@ VOXBoolean forwarderTransformSampleToPres(const char *channel, int32_t selector,
     if (selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
         return transformInstanceStateToPres(static_cast<DAVEInstanceStateRequest *>(presSample), view);
     }
-    refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
+    refuseId(kToPres, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
     return VOX_FALSE;
 }
 
 VOXBoolean forwarderReturnPresSampleLoan(const char *channel, int32_t selector, void *context, void *presSample)
 {
     if (!isServiceRequestChannel(channel)) {
-        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        refuseChannel(kReturnPresSampleLoan, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
         return VOX_FALSE;
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
@@ -621,7 +631,8 @@ VOXBoolean forwarderReturnPresSampleLoan(const char *channel, int32_t selector, 
     if (selector == DDS_TOPIC_QUERY_SERVICE_REQUEST_ID) {
         return returnPresSampleLoan(channel, selector, static_cast<DAVETopicQueryData *>(presSample));
     }
-    DDSLog_exceptionTemplate(kForwarderSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, "Unexpected service-id (%d).",
+    DDSLog_exceptionTemplateFor(kReturnPresSampleLoan, kForwarderSubmodule, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE,
+                                "Unexpected service-id (%d).",
                              static_cast<int>(selector));
     return VOX_FALSE;
 }
@@ -630,13 +641,13 @@ VOXBoolean forwarderGetSampleBody(const char *channel, int32_t selector, void *s
                                   uint32_t *length)
 {
     if (!isServiceRequestChannel(channel)) {
-        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        refuseChannel(kGetSampleBody, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
         return VOX_FALSE;
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID || selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
         return dds::reachability::getSampleBody(channel, selector, sample, body, length);
     }
-    refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
+    refuseId(kGetSampleBody, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
     return VOX_FALSE;
 }
 

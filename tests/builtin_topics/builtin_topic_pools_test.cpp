@@ -587,6 +587,134 @@ TEST(BuiltinTopicPools, ParticipantReverseTransformBoundsAndLines)
 // The participant's heap road from a core record to a sample: what the reverse transform made of
 // a sample comes back whole; names over 255 characters are refused with their lines; the release
 // leaves nothing for the finalize to find twice.
+/* A core record of a discovered participant made from `sample` (the heap road back), released
+ * with its finalize. */
+struct ParticipantRecord {
+    DISCBuiltinTopicParticipantData record{};
+    bool made = false;
+    explicit ParticipantRecord(DDS_ParticipantBuiltinTopicData *sample)
+    {
+        made = DISCBuiltinTopicParticipantDataPluginSupport_initializeDataEx(&record, VOX_TRUE) &&
+               DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool(sample, &record);
+    }
+    ~ParticipantRecord()
+    {
+        DDS_ParticipantBuiltinTopicDataReverseTransform_NoPool_free_allocated_buffers(&record);
+        DISCBuiltinTopicParticipantDataPluginSupport_finalizeDataEx(&record, VOX_TRUE);
+    }
+};
+
+// The participant reader's samples come from its sample pool, their members in buffers of its
+// pools; the buffers go back with the sample, and a participant beyond the pools is refused.
+TEST(BuiltinTopicPools, ParticipantPooledTransformLendsBuffersAndTakesThemBack)
+{
+    Properties props;
+    props.defaults();
+    DDS_ParticipantBuiltinTopicDataPool *pool =
+            DDS_ParticipantBuiltinTopicDataPlugin_onEndpointAttached(nullptr, &props.info, VOX_TRUE, nullptr, nullptr);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->usePools, 1);
+    ASSERT_NE(pool->defaultEndpointData, nullptr);
+    EXPECT_NE(pool->userDataPool, nullptr);
+    EXPECT_NE(pool->propertyPool, nullptr);
+    EXPECT_NE(pool->metatrafficUnicastLocatorsPool, nullptr);
+    EXPECT_NE(pool->participantNamePool, nullptr);
+    EXPECT_NE(pool->partitionPool, nullptr);
+
+    DDS_ParticipantBuiltinTopicData source;
+    ASSERT_TRUE(DDS_ParticipantBuiltinTopicData_initialize(&source));
+    source.participant_name.name = DDS_String_dup("part");
+    const DDS_Octet data[] = {1, 2, 3};
+    ASSERT_TRUE(DDS_OctetSeq_from_array(&source.user_data.value, data, 3));
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&source.property, "k", "v", DDS_BOOLEAN_TRUE), DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&source.property, "dds.domain_participant.domain_tag", "blue",
+                                                       DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    ASSERT_TRUE(DDS_StringSeq_ensure_length(&source.partition.name, 2, 2));
+    *DDS_StringSeq_get_reference(&source.partition.name, 0) = DDS_String_dup("p1");
+    *DDS_StringSeq_get_reference(&source.partition.name, 1) = DDS_String_dup("p2");
+    ASSERT_TRUE(DDS_LocatorSeq_ensure_length(&source.metatraffic_unicast_locators, 2, 2));
+    DDS_LocatorSeq_get_reference(&source.metatraffic_unicast_locators, 1)->port = 7410;
+    source.domain_id = 5;
+    ParticipantRecord record(&source);
+    ASSERT_TRUE(record.made);
+
+    auto *sample = static_cast<DDS_ParticipantBuiltinTopicData *>(
+            ZIZOFastBufferPool_getBufferWithSize(pool->defaultEndpointData, -1));
+    ASSERT_NE(sample, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(DDS_ParticipantBuiltinTopicDataTransform(sample, &record.record, pool));
+        EXPECT_STREQ(sample->participant_name.name, "part");
+        EXPECT_TRUE(ZIZOFastBufferPool_isBufferLent(pool->participantNamePool, sample->participant_name.name));
+        EXPECT_EQ(octets(sample->user_data.value), std::string("\x01\x02\x03", 3));
+        EXPECT_FALSE(DDS_OctetSeq_has_ownership(&sample->user_data.value));
+        const DDS_Property_t *property = DDS_PropertyQosPolicyHelper_lookup_property(&sample->property, "k");
+        ASSERT_NE(property, nullptr);
+        EXPECT_STREQ(property->value, "v");
+        property = DDS_PropertyQosPolicyHelper_lookup_property(&sample->property, "dds.domain_participant.domain_tag");
+        ASSERT_NE(property, nullptr);
+        EXPECT_STREQ(property->value, "blue");
+        EXPECT_FALSE(DDS_PropertySeq_has_ownership(&sample->property.value));
+        ASSERT_EQ(DDS_StringSeq_get_length(&sample->partition.name), 2);
+        EXPECT_STREQ(DDS_StringSeq_get(&sample->partition.name, 1), "p2");
+        ASSERT_EQ(DDS_LocatorSeq_get_length(&sample->metatraffic_unicast_locators), 2);
+        EXPECT_EQ(DDS_LocatorSeq_get_reference(&sample->metatraffic_unicast_locators, 1)->port, 7410u);
+        EXPECT_FALSE(DDS_LocatorSeq_has_ownership(&sample->metatraffic_unicast_locators));
+        EXPECT_EQ(sample->domain_id, 5);
+
+        DDS_ParticipantBuiltinTopicDataTransform_returnBuffers(sample, pool);
+        EXPECT_EQ(sample->participant_name.name, nullptr);
+        EXPECT_EQ(DDS_OctetSeq_get_length(&sample->user_data.value), 0);
+        EXPECT_TRUE(DDS_OctetSeq_has_ownership(&sample->user_data.value));
+        EXPECT_TRUE(DDS_PropertySeq_has_ownership(&sample->property.value));
+        EXPECT_EQ(DDS_StringSeq_get_length(&sample->partition.name), 0);
+        EXPECT_TRUE(DDS_LocatorSeq_has_ownership(&sample->metatraffic_unicast_locators));
+    }
+
+    // Beyond the pools: 17 locators, a name of 256 characters, three partitions of two allowed.
+    const struct {
+        const char *line;
+        void (*change)(DISCBuiltinTopicParticipantData &);
+    } beyond[] = {
+            {"unmatched metatraffic unicast locators max length",
+             [](DISCBuiltinTopicParticipantData &r) { r.parameter->metatrafficUnicastLocators.count = 17; }},
+            {"participant name exceeds max length",
+             [](DISCBuiltinTopicParticipantData &r) {
+                 static std::string name(256, 'n');
+                 r.parameter->participantName.name = const_cast<char *>(name.c_str());
+             }},
+            {"unmatched partition max length", [](DISCBuiltinTopicParticipantData &r) {
+                 static char a[] = "a", b[] = "b", c[] = "c";
+                 static char *names[] = {a, b, c};
+                 r.parameter->partition.names = names;
+                 r.parameter->partition.length = 3;
+             }},
+    };
+    for (const auto &c : beyond) {
+        SCOPED_TRACE(c.line);
+        DAVEParticipantParameter saved = *record.record.parameter;
+        c.change(record.record);
+        testsupport::LogCapture log;
+        EXPECT_FALSE(DDS_ParticipantBuiltinTopicDataTransform(sample, &record.record, pool));
+        EXPECT_TRUE(log.contains(c.line)) << log.joined();
+        *record.record.parameter = saved;
+        DDS_ParticipantBuiltinTopicDataTransform_returnBuffers(sample, pool);
+    }
+    DDS_ParticipantBuiltinTopicDataPlugin_returnSample(pool, sample, nullptr);
+    DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(pool);
+    DDS_ParticipantBuiltinTopicData_finalize(&source);
+
+    // The simple plug-in mode makes no pools (its samples are filled on the heap).
+    Properties simple;
+    simple.defaults().set(DDS_BUILTIN_DISCOVERY_IS_SIMPLE_PLUGIN_PROPERTY, "true");
+    DDS_ParticipantBuiltinTopicDataPool *none =
+            DDS_ParticipantBuiltinTopicDataPlugin_onEndpointAttached(nullptr, &simple.info, VOX_TRUE, nullptr, nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->usePools, 0);
+    EXPECT_EQ(none->metatrafficUnicastLocatorsPool, nullptr);
+    DDS_ParticipantBuiltinTopicDataPlugin_onEndpointDetached(none);
+}
+
 TEST(BuiltinTopicPools, ParticipantHeapTransformRoundTripAndNames)
 {
     DDS_ParticipantBuiltinTopicData sample;

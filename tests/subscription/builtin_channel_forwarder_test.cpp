@@ -121,6 +121,8 @@ TEST(BuiltinChannelForwarder, RefusesOtherChannelsAndServiceIds)
         EXPECT_EQ(forwarder().createSample(c.channel, c.id, &own, nullptr), nullptr);
         EXPECT_TRUE(log.contains("Failed to validate: ")) << log.joined();
         EXPECT_TRUE(log.contains(c.message)) << log.joined();
+        // The line names the forwarder's operation, not a helper of it.
+        EXPECT_TRUE(log.contains("DDS_BuiltinChannelForwarder_create_sample:")) << log.joined();
     }
 
     // delete_sample of an id without handler frees nothing (the sample is deleted right after
@@ -146,6 +148,7 @@ TEST(BuiltinChannelForwarder, RefusesOtherChannelsAndServiceIds)
         EXPECT_FALSE(forwarder().transformSampleFromPres("DDSServiceRequest", DDS_TOPIC_QUERY_SERVICE_REQUEST_ID,
                                                          nullptr, nullptr, nullptr));
         EXPECT_TRUE(log.contains("Bad parameter failure: Unexpected service ID (1).")) << log.joined();
+        EXPECT_TRUE(log.contains("DDS_BuiltinChannelForwarder_transform_sample_from_pres:")) << log.joined();
     }
     {
         testsupport::LogCapture log;

@@ -479,6 +479,13 @@ TEST(InstanceStateReaders, RecoveringReadersOfASubscriberShareOneInternalReader)
     ASSERT_NE(internal, nullptr);
     EXPECT_STREQ(DDS_TopicDescription_get_name(DDS_DataReader_get_topicdescription(internal)),
                  "DAVEInstanceStateDataResponse");
+    // Its object id is its subscriber's key with the group reader kind 0x8D.
+    {
+        const DDS_GUID_t group = guidOf(DDS_Subscriber_as_entity(subscriber));
+        const DDS_GUID_t own = guidOf(DDS_DataReader_as_entity(internal));
+        EXPECT_EQ(std::memcmp(own.value, group.value, 15), 0);
+        EXPECT_EQ(own.value[15], 0x8D);
+    }
     EXPECT_EQ(side.readerCount(subscriber), 4);  // three of the application's and one internal
 
     DDS_DataReader *answers = DDS_Subscriber_lookup_datareader(subscriber, DDS_INSTANCE_STATE_TOPIC_NAME);

@@ -300,11 +300,14 @@ TEST_F(ReadTake, InstanceFormsCheckTheirHandles)
     foreign.isValid = 3;
     const DDS_InstanceHandle_t *refused[] = {&nil, &foreign};
     for (const DDS_InstanceHandle_t *h : refused) {
+        testsupport::LogCapture log;
         EXPECT_EQ(DDS_DataReader_read_or_take_instance_untypedI(reader_, &isLoan, &received, &count, &infos, 0, 0,
                                                                 DDS_BOOLEAN_TRUE, nullptr, sizeof(Shape), -1, h,
                                                                 nullptr, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
                                                                 DDS_ANY_INSTANCE_STATE, DDS_BOOLEAN_FALSE),
                   DDS_RETCODE_BAD_PARAMETER);
+        // The refusal's line names the operation, not the engine's helper.
+        EXPECT_TRUE(log.contains("DDS_DataReader_read_or_take_instance_untypedI:")) << log.joined();
     }
     // next_instance from NIL reaches the first instance.
     ASSERT_EQ(DDS_DataReader_read_or_take_next_instance_untypedI(reader_, &isLoan, &received, &count, &infos, 0, 0,

@@ -214,4 +214,42 @@ TEST_F(SubscriptionTest, QosReadThroughLentBuffers)
     DDS_SubscriberQos_finalize(&qos);
 }
 
+/* A reader's object id: the protocol policy's object key with the entity kind its flags and the
+ * topic's key give; the instance-state response topics take the subscriber's key instead. */
+TEST_F(SubscriptionTest, ReaderObjectIdsFollowTheProtocolFlagsAndTheKey)
+{
+    DDS_Topic *text = DDS_DomainParticipant_create_topic(participant_, "Text", DDS_StringTYPENAME,
+                                                         &DDS_TOPIC_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(text, nullptr);
+    struct Case {
+        bool keyed;
+        bool vendor;
+        bool meta;
+        DDS_UnsignedLong requested;
+        DDS_UnsignedLong expected;
+    };
+    const Case cases[] = {
+            {true, false, false, 0, 0x01230007u},  {false, false, false, 0, 0x01230004u},
+            {true, true, false, 0, 0x01230047u},   {false, true, false, 0, 0x01230044u},
+            {true, false, true, 0, 0x012300C7u},   {false, false, true, 0, 0x012300C4u},
+            {true, true, true, 0, 0x01230087u},    {false, true, true, 0, 0x01230084u},
+            {true, false, false, 0x3D, 0x0123003Du}, {false, true, false, 0x3C, 0x0123003Cu},
+            // A meta reader keeps its kind whatever is requested.
+            {true, false, true, 0x3D, 0x012300C7u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.expected);
+        DDS_DataReaderProtocolQosPolicy protocol = DDS_DATAREADER_QOS_DEFAULT.protocol;
+        protocol.rtps_object_id = 0x012300;
+        protocol.vendor_specific_entity = c.vendor ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        protocol.meta_entity = c.meta ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
+        DDS_TopicDescription *description = DDS_Topic_as_topicdescription(c.keyed ? topic_ : text);
+        EXPECT_EQ(DDS_DataReader_generateObjectId(subscriber_, description, c.requested, &protocol), c.expected);
+    }
+    DDS_DataReaderProtocolQosPolicy protocol = DDS_DATAREADER_QOS_DEFAULT.protocol;
+    EXPECT_EQ(DDS_DataReader_generateObjectId(subscriber_, nullptr, 0, &protocol), 0u);
+    EXPECT_EQ(DDS_DataReader_generateObjectId(subscriber_, DDS_Topic_as_topicdescription(topic_), 0, nullptr), 0u);
+    EXPECT_EQ(DDS_DomainParticipant_delete_topic(participant_, text), DDS_RETCODE_OK);
+}
+
 }  // namespace

@@ -78,6 +78,7 @@ bool storeQos(DAVEPsReader *reader, const DAVEPsReaderQos &qos)
     reader->qos.availability.groupLength = 0;
     reader->qos.availability.groupCapacity = 0;
     reader->qos.availability.strings = nullptr;
+    reader->qos.security.properties = nullptr;
     return true;
 }
 
@@ -585,7 +586,13 @@ DAVEPsReader *DAVEParticipant_createLocalReaderWithObjectId(DAVEParticipant *par
                 kindOctet = 0x04u;
             }
         }
-        const uint32_t key = (objectId >> 8) != 0 ? (objectId >> 8) : (endpoint->guid.value[3] >> 8);
+        uint32_t key = (objectId >> 8) != 0 ? (objectId >> 8) : (endpoint->guid.value[3] >> 8);
+        /* A builtin kind without a key of the caller's: the key is drawn from the endpoints'
+         * count above the keys of the protocol's own builtin entities (below 0x10000 or from
+         * 0xff0000), so that it names no discovery or liveliness endpoint. */
+        if ((objectId >> 8) == 0 && (kindOctet & 0xC0u) == 0xC0u) {
+            key = (0x10000u + key) & 0xFFFFFFu;
+        }
         endpoint->guid.value[3] = (key << 8) | kindOctet;
     }
     setReason(reason, DAVE_RETCODE_OK);
@@ -809,6 +816,7 @@ static VOXBoolean changeQos(DAVEPsReader *self, DAVEReturnCode_t *reason, const 
     if (self->plugin.attached && wanted.typeSupport.createSample == nullptr) {
         wanted.typeSupport = old.typeSupport;
     }
+    wanted.security = old.security;  // fixed at creation
     qos = &wanted;
     if (self->enabled.load()) {
         const bool immutableChanged =

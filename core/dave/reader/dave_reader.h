@@ -108,6 +108,23 @@ struct DAVEPsQueryClass {
 
 /* ---- The core reader QoS ---------------------------------------------------------------------- */
 
+#ifndef DAVE_ENDPOINT_SECURITY_ATTRIBUTES_DEFINED
+#define DAVE_ENDPOINT_SECURITY_ATTRIBUTES_DEFINED
+/* Mask bits of an endpoint's security attributes. */
+#define DAVE_ENDPOINT_SECURITY_VALID 0x80000000u
+#define DAVE_ENDPOINT_SECURITY_DISCOVERY_PROTECTED 0x4u
+#define DAVE_ENDPOINT_SECURITY_SUBMESSAGE_PROTECTED 0x8u
+#define DAVE_ENDPOINT_SECURITY_PAYLOAD_PROTECTED 0x10u
+#define DAVE_ENDPOINT_SECURITY_KEY_PROTECTED 0x20u
+struct DAVEEndpointSecurityAttributes {
+    uint32_t mask;
+    uint32_t pluginAttributes;
+    const struct DAVESequenceProperty *properties;
+    uint32_t required;
+    uint32_t supported;
+};
+#endif
+
 /* Time-based filter: at most one sample per instance per minimum separation (zero: all). */
 struct DAVETimeBasedFilterQosPolicy {
     struct VOXNtpTime minimumSeparation;
@@ -166,6 +183,9 @@ struct DAVEPsReaderQos {
     int32_t transportPriority;
     /* The infrastructure service that owns the reader (0: none), announced with it. */
     struct DAVEServiceQosPolicy service;
+    /* The reader's DDS Security endpoint attributes (mask 0: none), fixed at creation: a QoS
+     * change keeps those the reader was made with. The properties are not kept. */
+    struct DAVEEndpointSecurityAttributes security;
 };
 
 /* Core status records of a reader. Counts are totals and changes since the last read with
@@ -423,6 +443,9 @@ VOXDllExport void DAVEPsReader_getGuid(const struct DAVEPsReader *self, struct D
 VOXDllExport void DAVEPsReader_getInstanceHandle(const struct DAVEPsReader *self, struct DAVEInstanceHandle *handle);
 /* The type plug-in's endpoint data of the reader (NULL when it decodes without a registered type). */
 VOXDllExport void *DAVEPsReader_getEndpointData(struct DAVEPsReader *self, struct ZIZOWorker *worker);
+/* The mask of the reader's DDS Security endpoint attributes (DAVE_ENDPOINT_SECURITY_*), fixed at
+ * creation; 0 for NULL or a reader made without them. */
+VOXDllExport uint32_t DAVEPsReader_getSecurityAttributesMask(const struct DAVEPsReader *self);
 /* Topic queries are not kept by readers yet: nothing to destroy (TRUE). */
 VOXDllExport VOXBoolean DAVEPsReader_destroyAllTopicQueries(struct DAVEPsReader *self, DAVEReturnCode_t *reason,
                                                             struct ZIZOWorker *worker);

@@ -137,6 +137,15 @@ DAVE_READER_STATUS_ACCESSORS(DAVEPsReader_getSubscriptionMatchStatus, DAVEPsRead
                              DAVESubscriptionMatchedStatus, matchedStatus, DAVE_STATUS_SUBSCRIPTION_MATCHED,
                              (kept.totalCountChange = 0, kept.currentCountChange = 0))
 
+uint32_t DAVEPsReader_getSecurityAttributesMask(const DAVEPsReader *self)
+{
+    if (self == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(const_cast<DAVEPsReader *>(self)->mutex);
+    return self->qos.security.mask;
+}
+
 void *DAVEPsReader_getEndpointData(DAVEPsReader *self, ZIZOWorker * /*worker*/)
 {
     return self != nullptr && self->plugin.attached ? self->plugin.endpointData : nullptr;

@@ -20,6 +20,7 @@
 #include "domain/dds_c_domain_participant_instance_state.h"
 #include "domain/dds_c_domain_participant_record.h"
 #include "topic/dds_c_topic_impl.h"
+#include "subscription/dds_c_subscription_impl.h"
 #include "security/dds_c_domain_participant_security.h"
 #include "security/dds_c_trust_plugins_channel.h"
 #include "redevadi/domain/dds_c_domain_participant.h"
@@ -213,6 +214,31 @@ TEST_F(SecureParticipants, TopicProtectionKindFollowsTheAccessControl)
     EXPECT_EQ(0, kind);
     EXPECT_TRUE(log.contains("Topic \"Square\" security attributes. Plugin message: refused by test")) << log.joined();
     EXPECT_TRUE(log.contains("|GET TOPIC Square PROTECTION KIND]")) << log.joined();
+}
+
+// A reader keeps the endpoint security attributes it was made with: its data protection is the
+// access control's for its topic.
+TEST_F(SecureParticipants, ReaderDataProtectionFollowsItsSecurityAttributes)
+{
+    const struct {
+        const char *protection;
+        DDS_Long kind;
+    } rows[] = {{"payload", 1}, {"key,payload", 2}, {"submessage", 0}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.protection);
+        DDS_DomainParticipant *p = create(secret_, {{"dds.sec.access.protection", row.protection}});
+        ASSERT_NE(p, nullptr);
+        DDS_Topic *topic = DDS_DomainParticipant_create_topic(p, "Square", "DDS::String", &DDS_TOPIC_QOS_DEFAULT,
+                                                              nullptr, 0);
+        ASSERT_NE(topic, nullptr);
+        DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+                p, DDS_Topic_as_topicdescription(topic), &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(reader, nullptr);
+        DDS_Long kind = -1;
+        EXPECT_EQ(DDS_DataReader_get_data_protection_kindI(reader, &kind), DDS_RETCODE_OK);
+        EXPECT_EQ(kind, row.kind);
+        EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(p), DDS_RETCODE_OK);
+    }
 }
 
 TEST_F(SecureParticipants, WritersAndReadersOnlyOnPermittedTopics)

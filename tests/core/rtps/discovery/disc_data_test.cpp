@@ -317,6 +317,29 @@ TEST(DiscoveryData, MalformedRecordsAreRefused)
     EXPECT_FALSE(decodeParticipantData(nullptr, 10, &p));
 }
 
+/* The per-group endpoints (kind 0x8c writer, 0x8d reader, the protected ones under 0xff) are
+ * announced and taken back as writers and readers. */
+TEST(DiscoveryData, GroupEndpointKindsAreWritersAndReaders)
+{
+    for (uint32_t id : {0x0000018cu, 0xff00018cu, 0x0000018du, 0xff00018du}) {
+        SCOPED_TRACE(id);
+        EndpointData data = richWriter();
+        data.guid.entityId = rtps::EntityId{id};
+        const bool writer = (id & 0xffu) == 0x8cu;
+        if (!writer) {
+            data.qos.ownershipStrength = 0;
+            data.qos.lifespan = osapi::kNtpTimeInfinite;
+        }
+        EXPECT_EQ(data.isWriter(), writer);
+        EXPECT_EQ(rtps::isReaderEntity(data.guid.entityId), !writer);
+        const auto bytes = encodeEndpointData(data, true);
+        EndpointData back;
+        ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &back));
+        EXPECT_EQ(back.guid.entityId.value, id);
+        EXPECT_EQ(back.isWriter(), writer);
+    }
+}
+
 TEST(DiscoveryData, RepresentationTypeConsistencyAndTypeInformationParameters)
 {
     const std::string guid = "5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 07";
