@@ -1,6 +1,8 @@
 // Entity QoS elements and QoS profiles: policy dispatch, durations and entries, single and
 // multiple inheritance, topic filters, artificial elements and the refusal of bad documents.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +348,48 @@ TEST_F(XmlQosTest, EmptyListContainersKeepOrEmptyTheInheritedList)
     EXPECT_EQ(DDS_StringSeq_get_length(&publisher->partition.name), 0);
 }
 
+TEST_F(XmlQosTest, EndpointGroupElementWithoutChildrenAddsNoGroup)
+{
+    struct Case {
+        const char *groups;  // inside <required_matched_endpoint_groups>
+        std::vector<std::pair<const char *, int>> expected;
+    };
+    const Case cases[] = {
+            {"<element><role_name>A</role_name><quorum_count>2</quorum_count></element><element></element>"
+             "<element><role_name>B</role_name></element>",
+             {{"A", 2}, {"B", 1}}},
+            {"<element/><element><role_name>B</role_name></element>", {{"B", 1}}},
+            {"<element><role_name>A</role_name></element><element/>", {{"A", 1}}},
+            // A childless element still replaces what the base had.
+            {"<element/>", {}},
+    };
+    for (const Case &c : cases) {
+        const std::string text = std::string(R"(<dds><qos_library name="L">
+            <qos_profile name="B"><datawriter_qos><availability><required_matched_endpoint_groups>
+              <element><role_name>X</role_name></element></required_matched_endpoint_groups></availability>
+            </datawriter_qos></qos_profile>
+            <qos_profile name="P" base_name="B"><datawriter_qos><availability>
+              <required_matched_endpoint_groups>)") +
+                                 c.groups + "</required_matched_endpoint_groups></availability></datawriter_qos>"
+                                            "</qos_profile></qos_library></dds>";
+        DDS_XMLObject *root = parse(text.c_str());
+        ASSERT_NE(root, nullptr) << c.groups;
+        root_ = root;
+        auto *writer = const_cast<DDS_XMLQosPayload *>(qos("L::P", DDS_XML_DATAWRITER_QOS, nullptr));
+        ASSERT_NE(writer, nullptr) << c.groups;
+        DDS_EndpointGroupSeq *groups = &writer->availability.required_matched_endpoint_groups;
+        ASSERT_EQ(DDS_EndpointGroupSeq_get_length(groups), static_cast<DDS_Long>(c.expected.size())) << c.groups;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const DDS_EndpointGroup_t *group = DDS_EndpointGroupSeq_get_reference(groups, static_cast<DDS_Long>(i));
+            ASSERT_NE(group->role_name, nullptr) << c.groups;
+            EXPECT_STREQ(group->role_name, c.expected[i].first) << c.groups;
+            EXPECT_EQ(group->quorum_count, c.expected[i].second) << c.groups;
+        }
+        DDS_XMLParser_free_dom(parser_, root);
+        root_ = nullptr;
+    }
+}
+
 struct BadDocument {
     const char *name;
     const char *body;  // inside <dds><qos_library name="L">...</qos_library></dds>
@@ -552,5 +596,6 @@ TEST_F(XmlQosTest, SavedProfilesReadBackToEqualQos)
     DDS_XMLParser_free_dom(second, copy);
     DDS_XMLParser_delete(second);
 }
+
 
 }  // namespace
