@@ -432,8 +432,15 @@ using GroupOps = ListOps<DDS_EndpointGroupSeq, DDS_EndpointGroup_t, groupEnsure,
                          DDS_EndpointGroupSeq_get_length, groupMaximum>;
 const Field ENDPOINT_GROUP_FIELDS[] = {FIELD(DDS_EndpointGroup_t, role_name, String),
                                        FIELD(DDS_EndpointGroup_t, quorum_count, Long)};
-RECORD_LIST(ENDPOINT_GROUPS, GroupOps, ENDPOINT_GROUP_FIELDS, DDS_XML_QOS_COPY_ENDPOINT_GROUP_SEQ,
-            DDS_EndpointGroupSeq);
+// A group element without role_name or quorum_count adds no group.
+const ddsxml::RecordList ENDPOINT_GROUPS = {ENDPOINT_GROUP_FIELDS,
+                                            sizeof(ENDPOINT_GROUP_FIELDS) / sizeof(ENDPOINT_GROUP_FIELDS[0]),
+                                            GroupOps::grow,
+                                            GroupOps::last,
+                                            GroupOps::empty,
+                                            DDS_XML_QOS_COPY_ENDPOINT_GROUP_SEQ,
+                                            sizeof(DDS_EndpointGroupSeq),
+                                            true};
 
 using Availability = DDS_AvailabilityQosPolicy;
 const Field AVAILABILITY_FIELDS[] = {

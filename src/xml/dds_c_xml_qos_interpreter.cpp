@@ -454,7 +454,8 @@ void dispatchField(DDS_XMLQos *self, unsigned char *base, const Field *fields, s
             }
             self->sequence_started = 1;
         }
-        if ((self->sequence_item_open & openBit) == 0) {
+        if ((self->sequence_item_open & openBit) == 0 &&
+            !(list->childlessElementSkipped && path[length + 8] == '\0')) {
             if (!list->grow(records)) {
                 internalFailure(context, "failed to ensure sequence length");
                 return;

@@ -1261,6 +1261,37 @@ void saveBaseList(const DDS_XMLObject *self, const struct DDS_XMLObjectNodeList 
                   struct VOXXMLSaveContext *dst);
 }  // namespace ddsxml
 
+namespace {
+
+// True when the element's base chain sets the field itself: the element has that one base, which
+// is the comparison base, and the base or one of its single-base ancestors has an entry covering
+// the field. Replaying the element's ancestors then gives the field the base's value without the
+// element's own entry.
+bool baseChainSetsField(DDS_XMLQos *self, const DDS_XMLQos *base, DDS_UnsignedShort offset, DDS_UnsignedShort width)
+{
+    DDS_XMLQos *at = self;
+    for (int steps = 0; steps < MAX_WALK_DEPTH; ++steps) {
+        if (at->bases.count != 1 || at->bases.first == nullptr || !isQosElement(at->bases.first->obj)) {
+            return false;
+        }
+        DDS_XMLQos *next = asQos(at->bases.first->obj);
+        if (steps == 0 && next != base) {
+            return false;
+        }
+        for (const DDS_XMLQosModificationEntry *entry = next->modifications.first; entry != nullptr;
+             entry = entry->next) {
+            if (entry->copy_kind == DDS_XML_QOS_COPY_FIELD && entry->offset <= offset &&
+                offset + width <= entry->offset + entry->width) {
+                return true;
+            }
+        }
+        at = next;
+    }
+    return false;
+}
+
+}  // namespace
+
 extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveContext *dst)
 {
     if (object == nullptr || dst == nullptr || dst->error || object->saveExcluded ||
@@ -1277,7 +1308,8 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
                                             (isTopicTag(base->base.tagName) && isEndpointTag(object->tagName)));
     // A field the document set is written even when it equals the base: multiple inheritance
     // replays what each element set, so a value set back to the default must survive saving.
-    // The comparison record gets the complement of every such field, so that it differs.
+    // The comparison record gets the complement of every such field, so that it differs. A field
+    // the base chain sets to the same value is left out: replaying the base restores it.
     DDS_XMLQosPayload marked;
     DDS_XMLQosPayload_initialize(&marked);
     // The comparison starts where the element started: its base, or its kind's defaults with a
@@ -1332,6 +1364,9 @@ extern "C" void DDS_XMLQos_save(const DDS_XMLObject *object, struct VOXXMLSaveCo
         /* Each octet of a set field becomes zero where it was not and non-zero where it was zero,
          * so the field differs from its own value also for a boolean, which compares by truth
          * (a flipped TRUE octet would still be TRUE and the setting would not be written). */
+        if (usable && baseChainSetsField(self, base, entry->offset, entry->width)) {
+            continue;
+        }
         for (unsigned i = 0; i < entry->width; ++i) {
             markedBytes[entry->offset + i] = ownBytes[entry->offset + i] != 0 ? 0x00 : 0xFF;
         }

@@ -77,6 +77,9 @@ struct RecordList {
     bool (*empty)(void *list);
     unsigned char copyKind;
     std::size_t width;
+    // True when an item element that closes without children appends no record (otherwise such
+    // an element leaves one record holding the record type's initial values).
+    bool childlessElementSkipped = false;
 };
 
 // The fields a policy handler reads; NULL for a handler without a table.

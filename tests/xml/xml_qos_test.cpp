@@ -1,6 +1,8 @@
 // Entity QoS elements and QoS profiles: policy dispatch, durations and entries, single and
 // multiple inheritance, topic filters, artificial elements and the refusal of bad documents.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +348,48 @@ TEST_F(XmlQosTest, EmptyListContainersKeepOrEmptyTheInheritedList)
     EXPECT_EQ(DDS_StringSeq_get_length(&publisher->partition.name), 0);
 }
 
+TEST_F(XmlQosTest, EndpointGroupElementWithoutChildrenAddsNoGroup)
+{
+    struct Case {
+        const char *groups;  // inside <required_matched_endpoint_groups>
+        std::vector<std::pair<const char *, int>> expected;
+    };
+    const Case cases[] = {
+            {"<element><role_name>A</role_name><quorum_count>2</quorum_count></element><element></element>"
+             "<element><role_name>B</role_name></element>",
+             {{"A", 2}, {"B", 1}}},
+            {"<element/><element><role_name>B</role_name></element>", {{"B", 1}}},
+            {"<element><role_name>A</role_name></element><element/>", {{"A", 1}}},
+            // A childless element still replaces what the base had.
+            {"<element/>", {}},
+    };
+    for (const Case &c : cases) {
+        const std::string text = std::string(R"(<dds><qos_library name="L">
+            <qos_profile name="B"><datawriter_qos><availability><required_matched_endpoint_groups>
+              <element><role_name>X</role_name></element></required_matched_endpoint_groups></availability>
+            </datawriter_qos></qos_profile>
+            <qos_profile name="P" base_name="B"><datawriter_qos><availability>
+              <required_matched_endpoint_groups>)") +
+                                 c.groups + "</required_matched_endpoint_groups></availability></datawriter_qos>"
+                                            "</qos_profile></qos_library></dds>";
+        DDS_XMLObject *root = parse(text.c_str());
+        ASSERT_NE(root, nullptr) << c.groups;
+        root_ = root;
+        auto *writer = const_cast<DDS_XMLQosPayload *>(qos("L::P", DDS_XML_DATAWRITER_QOS, nullptr));
+        ASSERT_NE(writer, nullptr) << c.groups;
+        DDS_EndpointGroupSeq *groups = &writer->availability.required_matched_endpoint_groups;
+        ASSERT_EQ(DDS_EndpointGroupSeq_get_length(groups), static_cast<DDS_Long>(c.expected.size())) << c.groups;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const DDS_EndpointGroup_t *group = DDS_EndpointGroupSeq_get_reference(groups, static_cast<DDS_Long>(i));
+            ASSERT_NE(group->role_name, nullptr) << c.groups;
+            EXPECT_STREQ(group->role_name, c.expected[i].first) << c.groups;
+            EXPECT_EQ(group->quorum_count, c.expected[i].second) << c.groups;
+        }
+        DDS_XMLParser_free_dom(parser_, root);
+        root_ = nullptr;
+    }
+}
+
 struct BadDocument {
     const char *name;
     const char *body;  // inside <dds><qos_library name="L">...</qos_library></dds>
@@ -548,6 +592,81 @@ TEST_F(XmlQosTest, SavedProfilesReadBackToEqualQos)
                 }
             }
         }
+    }
+    DDS_XMLParser_free_dom(second, copy);
+    DDS_XMLParser_delete(second);
+}
+
+
+// The text of the element `name="<name>"` in a saved document, up to its end tag.
+std::string savedElement(const std::string &saved, const char *name, const char *tag)
+{
+    const std::size_t start = saved.find(std::string("name=\"") + name + "\"");
+    if (start == std::string::npos) {
+        return "<missing>";
+    }
+    const std::size_t end = saved.find(std::string("</") + tag + ">", start);
+    return saved.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST_F(XmlQosTest, SavedEndpointLeavesOutWhatItsBaseAlreadySets)
+{
+    root_ = parse(R"(<dds><qos_library name="L">
+        <qos_profile name="R">
+          <topic_qos name="T"><deadline><period><sec>7</sec><nanosec>0</nanosec></period></deadline>
+            <transport_priority><value>4</value></transport_priority></topic_qos>
+          <datareader_qos name="RD" base_name="L::R::T"><transport_priority><value>4</value></transport_priority>
+            <latency_budget><duration><sec>9</sec><nanosec>0</nanosec></duration></latency_budget></datareader_qos>
+        </qos_profile>
+        <qos_profile name="W">
+          <topic_qos name="T"><transport_priority><value>4</value></transport_priority></topic_qos>
+          <datawriter_qos name="WT" base_name="L::W::T"><transport_priority><value>4</value></transport_priority>
+            <latency_budget><duration><sec>9</sec><nanosec>0</nanosec></duration></latency_budget></datawriter_qos>
+        </qos_profile>
+        <qos_profile name="S">
+          <datawriter_qos name="WB"><history><kind>KEEP_LAST_HISTORY_QOS</kind><depth>5</depth></history></datawriter_qos>
+          <datawriter_qos name="WD" base_name="L::S::WB"><history><depth>5</depth></history>
+            <deadline><period><sec>2</sec><nanosec>0</nanosec></period></deadline></datawriter_qos>
+        </qos_profile>
+        <qos_profile name="Z"><datawriter_qos><history><depth>9</depth></history></datawriter_qos></qos_profile>
+        <qos_profile name="D"><datawriter_qos><history><depth>1</depth></history></datawriter_qos></qos_profile>
+        <qos_profile name="M"><base_name><element>Z</element><element>D</element></base_name></qos_profile>
+      </qos_library></dds>)");
+    ASSERT_NE(root_, nullptr);
+    ASSERT_NE(qos("L::M", DDS_XML_DATAWRITER_QOS, nullptr), nullptr);
+    const std::string saved = saveTree(root_);
+    const std::string reader = savedElement(saved, "RD", "datareader_qos");
+    EXPECT_NE(reader.find("<latency_budget>"), std::string::npos) << saved;
+    EXPECT_EQ(reader.find("<transport_priority>"), std::string::npos) << saved;
+    EXPECT_EQ(reader.find("<deadline>"), std::string::npos) << saved;
+    const std::string topicWriter = savedElement(saved, "WT", "datawriter_qos");
+    EXPECT_NE(topicWriter.find("<latency_budget>"), std::string::npos) << saved;
+    EXPECT_EQ(topicWriter.find("<transport_priority>"), std::string::npos) << saved;
+    const std::string writer = savedElement(saved, "WD", "datawriter_qos");
+    EXPECT_NE(writer.find("<deadline>"), std::string::npos) << saved;
+    EXPECT_EQ(writer.find("<history>"), std::string::npos) << saved;
+    // A default set again with nothing below it to restore it is still written: D's depth 1 must
+    // win over Z's 9 in M when read back.
+    EXPECT_NE(saved.find("<depth>1</depth>"), std::string::npos) << saved;
+
+    DDS_XMLParser *second = DDS_XMLParser_new();
+    ASSERT_NE(second, nullptr);
+    const char *pieces[] = {saved.c_str()};
+    DDS_XMLObject *copy = DDS_XMLParser_parse_from_string(second, nullptr, 0, pieces, 1, nullptr);
+    ASSERT_NE(copy, nullptr) << saved;
+    const std::pair<const char *, DDS_XMLQosKind> elements[] = {{"L::R", DDS_XML_DATAREADER_QOS},
+                                                                {"L::W", DDS_XML_DATAWRITER_QOS},
+                                                                {"L::S", DDS_XML_DATAWRITER_QOS},
+                                                                {"L::M", DDS_XML_DATAWRITER_QOS}};
+    for (const auto &[profile, kind] : elements) {
+        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
+        DDS_XMLQos *before =
+                DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, profile), kind, nullptr, &failed);
+        DDS_XMLQos *after =
+                DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(copy, profile), kind, nullptr, &failed);
+        ASSERT_NE(before, nullptr) << profile;
+        ASSERT_NE(after, nullptr) << profile;
+        EXPECT_TRUE(DDS_XMLQosPayload_equals(&before->qos, &after->qos)) << profile << "\n" << saved;
     }
     DDS_XMLParser_free_dom(second, copy);
     DDS_XMLParser_delete(second);
