@@ -389,6 +389,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         VOXOsapiThreadFactory *event_thread_factory, VOXOsapiThreadFactory *receive_thread_factory,
         VOXOsapiThreadFactory *async_thread_factory)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     /* 1. Worker. */
     ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_worker_per_threadI(globals);
     if (worker == nullptr) {
@@ -414,14 +415,16 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
          * finalized. */
         if (local.presentation.participant != nullptr &&
             DDS_DomainParticipantPresentation_preShutdown(&local.presentation, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "DAVEParticipant preShutdown");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
+                                "DAVEParticipant preShutdown");
         }
         if (DDS_DomainParticipantDiscovery_shutdownI(&local.discovery, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "discovery");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "discovery");
         }
         if (builtinFlowControllers && participant != nullptr &&
             DDS_DomainParticipant_deleteBuiltinFlowControllersI(participant) != 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin flow controllers");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "builtin flow controllers");
         }
         if (participant != nullptr) {
             DDS_DomainParticipant_unregister_builtin_filtersI(participant, worker);
@@ -432,23 +435,24 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
             DDS_DomainParticipant_finalizeMonitoringI(participant);
         }
         if (DDS_DomainParticipantPresentation_wakeup(&local.presentation, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
-                             "presentation participant (wakeup)");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "presentation participant (wakeup)");
         }
         if (participant != nullptr && DDS_DomainParticipantService_prefinalize(&participant->service, worker) !=
                                               DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
-                             "DDS participant (prefinalize)");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "DDS participant (prefinalize)");
         }
         if (DDS_DomainParticipantPresentation_prefinalize(&local.presentation, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
-                             "presentation participant (prefinalize)");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "presentation participant (prefinalize)");
         }
         if (DDS_DomainParticipantConfigurator_finalize(&local.configurator, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "transport configurator");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "transport configurator");
         }
         if (DDS_DomainParticipantDatabase_prefinalize(&local.database, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "shut down database");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "shut down database");
         }
         if (participant != nullptr) {
             DDS_DomainParticipantService_finalize(&participant->service, worker);
@@ -456,13 +460,14 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
             freeRecordStrings(participant);
         }
         if (DDS_DomainParticipantPresentation_finalize(&local.presentation, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "presentation participant");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "presentation participant");
         }
         DDS_DomainParticipantLocatorPing_finalizeI(&local.locatorPing, worker);
         DDS_DomainParticipantLiveliness_finalizeI(&local.liveliness, worker);
         DDS_DomainParticipantDiscovery_finalizeI(&local.discovery, worker);
         if (DDS_DomainParticipantDatabase_finalize(&local.database, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "database");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "database");
         }
         DDS_DomainParticipantConcurrency_finalize(&local.concurrency,
                                                   DDS_DomainParticipantGlobals_get_worker_factoryI());

@@ -409,6 +409,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_default_participant_qos(DDS_Do
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_profile(
         DDS_DomainParticipantFactory *self, const char *library_name, const char *profile_name)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (self == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -424,7 +425,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
         }
         const DDS_ReturnCode_t result = DDS_DomainParticipantFactory_set_default_participant_qosI(self, &qos.qos);
         if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set default participant qos");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
+                                "set default participant qos");
         }
         return result;
     });

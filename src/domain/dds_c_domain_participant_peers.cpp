@@ -17,18 +17,18 @@ constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
 
 enum class PeerChange { kAdd, kRemove };
 
-DDS_ReturnCode_t changePeer(DDS_DomainParticipant *self, const char *text, PeerChange change)
+DDS_ReturnCode_t changePeer(const char *function, DDS_DomainParticipant *self, const char *text, PeerChange change)
 {
     if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (text == nullptr || text[0] == '\0') {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "peer_descriptor_string");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "peer_descriptor_string");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (DDS_DomainParticipant_get_workerI(self) == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     const DDS_DomainParticipantPresentation &presentation = self->presentation;
@@ -116,13 +116,13 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_check_peer(const char *descripto
 DDS_ReturnCode_t DDS_DomainParticipant_add_peer(DDS_DomainParticipant *self, const char *peer_desc_string)
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ADD_PEER_s, peer_desc_string);
-    return changePeer(self, peer_desc_string, PeerChange::kAdd);
+    return changePeer(__func__, self, peer_desc_string, PeerChange::kAdd);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_remove_peer(DDS_DomainParticipant *self, const char *peer_desc_string)
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_REMOVE_PEER_s, peer_desc_string);
-    return changePeer(self, peer_desc_string, PeerChange::kRemove);
+    return changePeer(__func__, self, peer_desc_string, PeerChange::kRemove);
 }
 
 }  // extern "C"

@@ -583,6 +583,7 @@ DDS_ReturnCode_t DDS_Topic_set_qos_with_profile(DDS_Topic *self, const char *lib
 
 DDS_ReturnCode_t DDS_DomainParticipant_delete_topic(DDS_DomainParticipant *self, DDS_Topic *topic)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (self == nullptr || topic == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -593,27 +594,28 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_topic(DDS_DomainParticipant *self,
             dds::hooks::of(self), dds::hooks::deleteSlot(dds::hooks::kTopic),
             [&] {
                 if (topic->_description._participant != self) {
-                    DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_PRECONDITION_TEMPLATE, "%s",
-                                             "The topic provided is not owned by the participant.\n");
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
+                    DDSLog_exceptionTemplateFor(operation, kSubmodule, VOX_LOG_PRECONDITION_TEMPLATE, "%s",
+                                                "The topic provided is not owned by the participant.\n");
+                    DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
                     return DDS_RETCODE_PRECONDITION_NOT_MET;
                 }
                 ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
                 if (!legalAtTable(self, DDS_Topic_as_entity(topic), worker)) {
-                    DDSLog_warn(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
+                    DDSLog_warnFor(operation, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
                     return DDS_RETCODE_ILLEGAL_OPERATION;
                 }
                 const char *name = DDS_TopicDescription_get_name(&topic->_description);
                 const char *type = DDS_TopicDescription_get_type_name(&topic->_description);
-                DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_DELETE_TEMPLATE,
-                                       "Topic: topic=%s, type=%s\n", name != nullptr ? name : "",
-                                       type != nullptr ? type : "");
+                DDSLog_messageTemplateFor(operation, VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_DELETE_TEMPLATE,
+                                          "Topic: topic=%s, type=%s\n", name != nullptr ? name : "",
+                                          type != nullptr ? type : "");
                 DDS_MONITORING_CALL_HOOK(self, topic_delete_before, DDS_Topic_as_entity(topic));
                 const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
                         DDS_Topic_as_entity(topic), [topic] { return DDS_Topic_destroyI(topic); });
                 if (result != DDS_RETCODE_OK) {
-                    DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s", "Topic\n");
+                    DDSLog_exceptionTemplateFor(operation, kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s",
+                                                "Topic\n");
                 }
                 return result;
             },

@@ -401,6 +401,7 @@ DDS_Boolean KOVA_Utility_set_default_network_capture_params(const KOVA_Utility_N
 DDS_Boolean KOVA_Utility_start_network_capture_w_params(const char *filename_prefix,
                                                         const KOVA_Utility_NetworkCaptureParams_t *params)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (filename_prefix == nullptr || params == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, filename_prefix == nullptr ? "filename" : "params");
         return DDS_BOOLEAN_FALSE;
@@ -420,11 +421,13 @@ DDS_Boolean KOVA_Utility_start_network_capture_w_params(const char *filename_pre
         g_capture.file_prefix[kept] = '\0';
         std::strncat(g_capture.file_prefix, "_GUID-", kNameSize - 1 - kept);
         if (!KOVA_Utility_set_default_network_capture_params(params)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "error setting the default parameters for network capture");
+            DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                "error setting the default parameters for network capture");
             return false;
         }
         if (!KOVA_Utility_run_network_capture_operation_for_all_participants(kStart)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "error starting network capture for all participants");
+            DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                "error starting network capture for all participants");
             return false;
         }
         g_capture.is_global = 1;
@@ -457,6 +460,7 @@ DDS_Boolean KOVA_Utility_start_network_capture(const char *filename_prefix)
 
 DDS_Boolean KOVA_Utility_stop_network_capture(void)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (!captureEnabled()) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -465,9 +469,10 @@ DDS_Boolean KOVA_Utility_stop_network_capture(void)
             return true;
         }
         if (!KOVA_Utility_run_network_capture_operation_for_all_participants(kStop)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                             "stop network capture for all participants. There was at least one participant that could "
-                             "not be stopped");
+            DDSLog_exceptionFor(
+                    operation, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                    "stop network capture for all participants. There was at least one participant that could "
+                    "not be stopped");
             return false;
         }
         g_capture.is_global = 0;
@@ -477,14 +482,15 @@ DDS_Boolean KOVA_Utility_stop_network_capture(void)
 
 DDS_Boolean KOVA_Utility_pause_network_capture(void)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (!captureEnabled()) {
         return DDS_BOOLEAN_FALSE;
     }
     return underGlobalsLock([] {
         if (!KOVA_Utility_run_network_capture_operation_for_all_participants(kPause)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                             "pause network capture for all participants. There was at least one participant that "
-                             "could not be paused");
+            DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                "pause network capture for all participants. There was at least one participant that "
+                                "could not be paused");
             return false;
         }
         return true;
@@ -493,14 +499,15 @@ DDS_Boolean KOVA_Utility_pause_network_capture(void)
 
 DDS_Boolean KOVA_Utility_resume_network_capture(void)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (!captureEnabled()) {
         return DDS_BOOLEAN_FALSE;
     }
     return underGlobalsLock([] {
         if (!KOVA_Utility_run_network_capture_operation_for_all_participants(kResume)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                             "resume network capture for all participants. There was at least one participant that "
-                             "could not be resumed");
+            DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                "resume network capture for all participants. There was at least one participant that "
+                                "could not be resumed");
             return false;
         }
         return true;

@@ -443,6 +443,7 @@ void DDS_AsyncWaitSetThread_finalize(struct DDS_AsyncWaitSetThread *thread)
 DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(DDS_AsyncWaitSet *self,
                                                               DDS_AsyncWaitSetCompletionToken *completion_token)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (self == nullptr || completion_token == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s,
                          self == nullptr ? "self" : "completion_token");
@@ -461,7 +462,8 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(DDS_AsyncWaitSet *
     }
     auto leave = [&]() {
         if (!ZIZOWorker_leaveExclusiveArea(worker, nullptr, self->critical_section_ea)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, "leave");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s,
+                                "leave");
             return false;
         }
         return true;

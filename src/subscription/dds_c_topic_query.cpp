@@ -482,16 +482,18 @@ const DDS_DomainParticipantTrustHooks *genericMessageChannel(const char *channel
                    : nullptr;
 }
 
-/* The refusals: `head` is the template of the slot (validate or bad parameter). */
-void refuseChannel(const VOXLogMessageTemplate &head, const char *channel)
+/* The refusals, logged for the slot `function` that refuses: `head` is the template of the slot
+ * (validate or bad parameter). */
+void refuseChannel(const char *function, const VOXLogMessageTemplate &head, const char *channel)
 {
-    DDSLog_exceptionTemplate(kForwarderSubmodule, head, "Unexpected channel topic name (%s).",
-                             channel != nullptr ? channel : "NULL");
+    DDSLog_exceptionTemplateFor(function, kForwarderSubmodule, head, "Unexpected channel topic name (%s).",
+                                channel != nullptr ? channel : "NULL");
 }
 
-void refuseId(const VOXLogMessageTemplate &head, int32_t selector)
+void refuseId(const char *function, const VOXLogMessageTemplate &head, int32_t selector)
 {
-    DDSLog_exceptionTemplate(kForwarderSubmodule, head, "Unexpected service ID (%d).", static_cast<int>(selector));
+    DDSLog_exceptionTemplateFor(function, kForwarderSubmodule, head, "Unexpected service ID (%d).",
+                                static_cast<int>(selector));
 }
 
 void *forwarderCreateSample(const char *channel, int32_t selector, void *context, ZIZOWorker *worker)
@@ -500,7 +502,7 @@ void *forwarderCreateSample(const char *channel, int32_t selector, void *context
         if (const DDS_DomainParticipantTrustHooks *trust = genericMessageChannel(channel)) {
             return trust->channel_create_sample(selector, context, worker);
         }
-        refuseChannel(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
+        refuseChannel(__func__, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
         return nullptr;
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
@@ -509,7 +511,7 @@ void *forwarderCreateSample(const char *channel, int32_t selector, void *context
     if (selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
         return DDS_InstanceStateRequest_create_sample(worker);
     }
-    refuseId(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
+    refuseId(__func__, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
     return nullptr;
 }
 
@@ -520,14 +522,14 @@ void forwarderDeleteSample(const char *channel, int32_t selector, void *context,
             trust->channel_delete_sample(selector, context, sample, worker);
             return;
         }
-        refuseChannel(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
+        refuseChannel(__func__, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, channel);
         return;
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID || selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
         DDS_ServiceRequestPluginSupport_destroy_data(static_cast<DDS_ServiceRequest *>(sample));
         return;
     }
-    refuseId(VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
+    refuseId(__func__, VOX_LOG_FAILED_TO_VALIDATE_TEMPLATE, selector);
 }
 
 VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selector, void *context, void *sample,
@@ -537,7 +539,7 @@ VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selecto
         if (const DDS_DomainParticipantTrustHooks *trust = genericMessageChannel(channel)) {
             return trust->channel_sample_from_pres(sample, presSample) ? VOX_TRUE : VOX_FALSE;
         }
-        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        refuseChannel(__func__, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
         return VOX_FALSE;
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
@@ -549,7 +551,7 @@ VOXBoolean forwarderTransformSampleFromPres(const char *channel, int32_t selecto
                 static_cast<DDS_ServiceRequest *>(sample), static_cast<const DAVEGuid *>(context),
                 static_cast<const DAVEInstanceStateRequest *>(presSample));
     }
-    refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
+    refuseId(__func__, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
     return VOX_FALSE;
 }
 
@@ -588,7 +590,7 @@ VOXBoolean forwarderTransformSampleToPres(const char *channel, int32_t selector,
         if (const DDS_DomainParticipantTrustHooks *trust = genericMessageChannel(channel)) {
             return trust->channel_sample_to_pres(presSample, sample) ? VOX_TRUE : VOX_FALSE;
         }
-        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        refuseChannel(__func__, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
         return VOX_FALSE;
     }
     const auto *view = static_cast<const DAVEServiceRequestView *>(sample);
@@ -604,14 +606,14 @@ VOXBoolean forwarderTransformSampleToPres(const char *channel, int32_t selector,
     if (selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
         return transformInstanceStateToPres(static_cast<DAVEInstanceStateRequest *>(presSample), view);
     }
-    refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
+    refuseId(__func__, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
     return VOX_FALSE;
 }
 
 VOXBoolean forwarderReturnPresSampleLoan(const char *channel, int32_t selector, void *context, void *presSample)
 {
     if (!isServiceRequestChannel(channel)) {
-        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        refuseChannel(__func__, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
         return VOX_FALSE;
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID) {
@@ -630,13 +632,13 @@ VOXBoolean forwarderGetSampleBody(const char *channel, int32_t selector, void *s
                                   uint32_t *length)
 {
     if (!isServiceRequestChannel(channel)) {
-        refuseChannel(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
+        refuseChannel(__func__, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, channel);
         return VOX_FALSE;
     }
     if (selector == DDS_LOCATOR_REACHABILITY_SERVICE_REQUEST_ID || selector == DDS_INSTANCE_STATE_SERVICE_REQUEST_ID) {
         return dds::reachability::getSampleBody(channel, selector, sample, body, length);
     }
-    refuseId(VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
+    refuseId(__func__, VOX_LOG_BAD_PARAMETER_FAILURE_TEMPLATE, selector);
     return VOX_FALSE;
 }
 
