@@ -27,9 +27,29 @@ DDS_ReturnCode_t changePeer(const char *function, DDS_DomainParticipant *self, c
         DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "peer_descriptor_string");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (DDS_DomainParticipant_get_workerI(self) == nullptr) {
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
         DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
+    }
+    // A peer is removed only from the running participant discovery of an enabled participant,
+    // and not from a callback that holds the participant's tables.
+    if (change == PeerChange::kRemove) {
+        if (DDS_Entity_is_enabled(DDS_DomainParticipant_as_entity(self)) == DDS_BOOLEAN_FALSE) {
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_ENABLED);
+            return DDS_RETCODE_NOT_ENABLED;
+        }
+        if (DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
+                                                      DDS_BOOLEAN_TRUE) == DDS_BOOLEAN_FALSE) {
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+            return DDS_RETCODE_ILLEGAL_OPERATION;
+        }
+        if (self->discovery.spdp_enabled == DDS_BOOLEAN_FALSE) {
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_UNSUPPORTED_s,
+                                "operation for this discovery plugin. This API is only valid for Simple Participant "
+                                "Discovery.");
+            return DDS_RETCODE_ILLEGAL_OPERATION;
+        }
     }
     const DDS_DomainParticipantPresentation &presentation = self->presentation;
     DDS_DiscoveryPeerDescriptor parsed{};
@@ -37,7 +57,6 @@ DDS_ReturnCode_t changePeer(const char *function, DDS_DomainParticipant *self, c
                                                   &parsed) != DDS_RETCODE_OK) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     return change == PeerChange::kAdd
                    ? DDS_DomainParticipantDiscovery_add_peer(&self->discovery, nullptr, text,
                                                              &presentation.rtps_well_known_ports,

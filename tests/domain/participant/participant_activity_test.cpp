@@ -179,6 +179,11 @@ TEST_F(ParticipantActivity, IgnoreAndBanishNameTheRemoteEntity)
                                            "peer_descriptor_string"))
                 << log.joined();
     }
+    /* Removing a peer needs an enabled participant: refused before the descriptor is looked at. */
+    log.clear();
+    EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, DDS_DomainParticipant_remove_peer(disabled, "udpv4://127.0.0.1"));
+    EXPECT_EQ(1u, log.count("|REMOVE_PEER udpv4://127.0.0.1] DDS_DomainParticipant_remove_peer:not enabled"))
+            << log.joined();
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, disabled));
 }
 
