@@ -1066,49 +1066,84 @@ struct DDS_ProfileQosPolicy *DDS_QosProvider_set_profile_qos(DDS_QosProvider *se
     return &self->profile_policy;
 }
 
-DDS_XMLObject *DDS_QosProvider_lookup_object_from_profileI(DDS_QosProvider *self, const char *library_name,
-                                                           const char *profile_name)
+}  // extern "C"
+
+namespace {
+
+/* The element a library and profile name designate once the defaults are applied, or NULL; what
+ * is missing is logged for `function`. */
+DDS_XMLObject *lookupObjectFromProfile(const char *function, DDS_QosProvider *self, const char *library_name,
+                                       const char *profile_name)
 {
     if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
         return nullptr;
     }
     if (profile_name == nullptr) {
         profile_name = self->default_profile_name;
         library_name = self->default_profile_library_name;
         if (profile_name == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
             return nullptr;
         }
     }
     if (library_name == nullptr) {
         library_name = self->default_library_name;
         if (library_name == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
             return nullptr;
         }
     }
     DDS_XMLObject *object = DDS_QosProvider_lookup_objectI(self, library_name, profile_name);
     if (object == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name,
+                            profile_name);
     }
     return object;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_XMLObject *DDS_QosProvider_lookup_object_from_profileI(DDS_QosProvider *self, const char *library_name,
+                                                           const char *profile_name)
+{
+    return lookupObjectFromProfile(__func__, self, library_name, profile_name);
 }
 
 DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DDS_XMLQosKind kind,
                                                        struct DDS_XMLQosPayload *qos, const char *library_name,
                                                        const char *profile_name, const char *topic_name)
 {
+    return redevadi::provider::qosFromProfile(__func__, self, kind, qos, library_name, profile_name, topic_name);
+}
+
+}  // extern "C"
+
+DDS_ReturnCode_t redevadi::provider::qosFromProfile(const char *function, DDS_QosProvider *self, DDS_XMLQosKind kind,
+                                                    struct DDS_XMLQosPayload *qos, const char *library_name,
+                                                    const char *profile_name, const char *topic_name)
+{
     if (self == nullptr || qos == nullptr || static_cast<int>(kind) < 0 || kind >= DDS_XML_QOS_KIND_COUNT) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_XMLObject *object = DDS_QosProvider_lookup_object_from_profileI(self, library_name, profile_name);
+    // The data writer's getter looks the element up itself, under its own name, and logs nothing
+    // more when it is not found.
+    const bool writer = kind == DDS_XML_DATAWRITER_QOS;
+    DDS_XMLObject *object = writer ? lookupObjectFromProfile(function, self, library_name, profile_name)
+                                   : DDS_QosProvider_lookup_object_from_profileI(self, library_name, profile_name);
     if (object == nullptr) {
+        if (writer) {
+            return DDS_RETCODE_ERROR;
+        }
         if (library_name != nullptr && profile_name != nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name,
+                                profile_name);
         } else if (KIND_NOT_FOUND[kind] != nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, KIND_NOT_FOUND[kind]);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, KIND_NOT_FOUND[kind]);
         }
         return DDS_RETCODE_ERROR;
     }
@@ -1131,13 +1166,11 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DD
         return copied ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
     }
     if (!DDS_XMLQosPayload_copy(qos, source)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "qos copy failure");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "qos copy failure");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
 }
-
-}  // extern "C"
 
 // ---- Catalogue ----------------------------------------------------------------------------------
 

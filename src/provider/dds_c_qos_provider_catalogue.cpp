@@ -187,8 +187,8 @@ DDS_ReturnCode_t DDS_QosProvider_get_participant_factory_qos_from_profile(DDS_Qo
     }
     DDS_XMLQosPayload payload;
     DDS_XMLQosPayload_initialize(&payload);
-    DDS_ReturnCode_t rc = DDS_QosProvider_get_qos_from_profileI(self, DDS_XML_PARTICIPANT_FACTORY_QOS, &payload,
-                                                                library_name, profile_name, nullptr);
+    DDS_ReturnCode_t rc = redevadi::provider::qosFromProfile(__func__, self, DDS_XML_PARTICIPANT_FACTORY_QOS, &payload,
+                                                             library_name, profile_name, nullptr);
     if (rc == DDS_RETCODE_OK) {
         rc = factoryQosFromPayload(qos, &payload);
     }
