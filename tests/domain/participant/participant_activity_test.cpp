@@ -224,6 +224,14 @@ TEST_F(ParticipantActivity, RefusedFactoryListingsNameTheirOperation)
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_get_qos_profiles(factory_, nullptr, "L"));
     EXPECT_TRUE(log.contains("DDS_DomainParticipantFactory_get_qos_profiles:ERROR: Bad parameter: profile_names"))
             << log.joined();
+    log.clear();
+    EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_lookup_participant_by_name(factory_, nullptr));
+    EXPECT_TRUE(log.contains("DDS_DomainParticipantFactory_lookup_participant_by_name:ERROR: Bad parameter: "
+                             "participant_name"))
+            << log.joined();
+    log.clear();
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_get_topics(participant_, nullptr));
+    EXPECT_TRUE(log.contains("DDS_DomainParticipant_get_topics:ERROR: Bad parameter: topics")) << log.joined();
 }
 
 // Looking an entity up by name says what is looked for.
