@@ -32,6 +32,11 @@ DDS_ReturnCode_t changePeer(const char *function, DDS_DomainParticipant *self, c
         DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
+    // What the thread is doing, once the arguments are known to be good: the refusals above
+    // print without it.
+    const dds::ActivityScope activity(dds::activityOf(self),
+                                      change == PeerChange::kAdd ? DDS_ACTIVITY_ADD_PEER_s : DDS_ACTIVITY_REMOVE_PEER_s,
+                                      text);
     // A peer is removed only from the running participant discovery of an enabled participant,
     // and not from a callback that holds the participant's tables.
     if (change == PeerChange::kRemove) {
@@ -134,13 +139,11 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_check_peer(const char *descripto
 
 DDS_ReturnCode_t DDS_DomainParticipant_add_peer(DDS_DomainParticipant *self, const char *peer_desc_string)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ADD_PEER_s, peer_desc_string);
     return changePeer(__func__, self, peer_desc_string, PeerChange::kAdd);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_remove_peer(DDS_DomainParticipant *self, const char *peer_desc_string)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_REMOVE_PEER_s, peer_desc_string);
     return changePeer(__func__, self, peer_desc_string, PeerChange::kRemove);
 }
 

@@ -178,6 +178,8 @@ TEST_F(ParticipantActivity, IgnoreAndBanishNameTheRemoteEntity)
                                          : "DDS_DomainParticipant_remove_peer:ERROR: Bad parameter: "
                                            "peer_descriptor_string"))
                 << log.joined();
+        // Refused before the activity is pushed.
+        EXPECT_FALSE(log.contains("_PEER ")) << log.joined();
     }
     /* Removing a peer needs an enabled participant: refused before the descriptor is looked at. */
     log.clear();
