@@ -324,11 +324,11 @@ DDS_Long DDS_Builtin_get_topic_suffixI(const char *topic_name)
 
 const char *DDS_Builtin_get_type_nameI(const char *topic_name)
 {
-    static const char *const kDiscovery[4][2] = {
-            {DDS_PARTICIPANT_TOPIC_NAME_VALUE, DDS_ParticipantBuiltinTopicDataTYPENAME},
-            {DDS_PUBLICATION_TOPIC_NAME_VALUE, DDS_PublicationBuiltinTopicDataTYPENAME},
-            {DDS_SUBSCRIPTION_TOPIC_NAME_VALUE, DDS_SubscriptionBuiltinTopicDataTYPENAME},
-            {DDS_TOPIC_TOPIC_NAME_VALUE, DDS_TopicBuiltinTopicDataTYPENAME}};
+    // The discovery types' names as the exported name variables hold them now.
+    const char *const kDiscovery[4][2] = {{DDS_PARTICIPANT_TOPIC_NAME_VALUE, DDS_PARTICIPANT_TYPE_NAME},
+                                          {DDS_PUBLICATION_TOPIC_NAME_VALUE, DDS_PUBLICATION_TYPE_NAME},
+                                          {DDS_SUBSCRIPTION_TOPIC_NAME_VALUE, DDS_SUBSCRIPTION_TYPE_NAME},
+                                          {DDS_TOPIC_TOPIC_NAME_VALUE, DDS_TOPIC_TYPE_NAME}};
     for (const auto &entry : kDiscovery) {
         if (same(topic_name, entry[0])) {
             return entry[1];
@@ -385,13 +385,10 @@ DDS_ReturnCode_t DDS_Builtin_register_typesI(DDS_DomainParticipant *participant,
         void (*release)(DAVETypePlugin *);
     };
     const Registration registrations[] = {
-            {DDS_ParticipantBuiltinTopicDataTYPENAME, DDS_ParticipantBuiltinTopicDataPlugin_new,
-             DDS_BuiltinTopicDataPlugin_delete},
-            {DDS_PublicationBuiltinTopicDataTYPENAME, DDS_PublicationBuiltinTopicDataPlugin_new,
-             DDS_BuiltinTopicDataPlugin_delete},
-            {DDS_SubscriptionBuiltinTopicDataTYPENAME, DDS_SubscriptionBuiltinTopicDataPlugin_new,
-             DDS_BuiltinTopicDataPlugin_delete},
-            {DDS_TopicBuiltinTopicDataTYPENAME, DDS_TopicBuiltinTopicDataPlugin_new, DDS_BuiltinTopicDataPlugin_delete},
+            {DDS_PARTICIPANT_TYPE_NAME, DDS_ParticipantBuiltinTopicDataPlugin_new, DDS_BuiltinTopicDataPlugin_delete},
+            {DDS_PUBLICATION_TYPE_NAME, DDS_PublicationBuiltinTopicDataPlugin_new, DDS_BuiltinTopicDataPlugin_delete},
+            {DDS_SUBSCRIPTION_TYPE_NAME, DDS_SubscriptionBuiltinTopicDataPlugin_new, DDS_BuiltinTopicDataPlugin_delete},
+            {DDS_TOPIC_TYPE_NAME, DDS_TopicBuiltinTopicDataPlugin_new, DDS_BuiltinTopicDataPlugin_delete},
             {DDS_ServiceRequestTYPENAME, DDS_ServiceRequestPlugin_new, DDS_ServiceRequestPlugin_delete},
             {DDS_ParticipantGenericMessageTYPENAME, DDS_ParticipantGenericMessagePlugin_new,
              DDS_ParticipantGenericMessagePlugin_delete},

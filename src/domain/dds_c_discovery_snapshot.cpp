@@ -15,12 +15,13 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr uint64_t kMaximumSize = 0x7fffffffu;
 
-DDS_ReturnCode_t writeOut(const char *what, unsigned int submodule, const char *file_name, const char *text)
+DDS_ReturnCode_t writeOut(const char *function, const char *what, unsigned int submodule, const char *file_name,
+                          const char *text)
 {
     (void)what;
     if (file_name == nullptr) {
         if (!VOXLogString_printWithParams(0, 0, 0, __FILE__, __LINE__, __func__, text, std::strlen(text))) {
-            DDSLog_exception(submodule, VOX_LOG_ANY_FAILURE_s, "Couldn't print string to stdout");
+            DDSLog_exceptionFor(function, submodule, VOX_LOG_ANY_FAILURE_s, "Couldn't print string to stdout");
             return DDS_RETCODE_ERROR;
         }
         return DDS_RETCODE_OK;
@@ -29,16 +30,16 @@ DDS_ReturnCode_t writeOut(const char *what, unsigned int submodule, const char *
      * successive snapshots accumulate. */
     std::FILE *file = std::fopen(file_name, "a");
     if (file == nullptr) {
-        DDSLog_exceptionTemplate(submodule, VOX_LOG_FAILED_TO_OPEN_FILE_TEMPLATE, "%s\n", file_name);
+        DDSLog_exceptionTemplateFor(function, submodule, VOX_LOG_FAILED_TO_OPEN_FILE_TEMPLATE, "%s\n", file_name);
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     if (std::fprintf(file, "%s", text) < 0) {
-        DDSLog_exception(submodule, VOX_LOG_ANY_FAILURE_s, "Couldn't print string to the file");
+        DDSLog_exceptionFor(function, submodule, VOX_LOG_ANY_FAILURE_s, "Couldn't print string to the file");
         result = DDS_RETCODE_ERROR;
     }
     if (std::fclose(file) != 0) {
-        DDSLog_exceptionTemplate(submodule, VOX_LOG_FAILED_TO_CLOSE_FILE_TEMPLATE, "%s\n", file_name);
+        DDSLog_exceptionTemplateFor(function, submodule, VOX_LOG_FAILED_TO_CLOSE_FILE_TEMPLATE, "%s\n", file_name);
         result = DDS_RETCODE_ERROR;
     }
     return result;
@@ -84,7 +85,7 @@ DDS_ReturnCode_t DDS_DiscoverySnapshot_takeI(const char *what, unsigned int subm
             DDSLog_exception(submodule, DDS_LOG_TO_STRING_ERROR_s, "discovery snapshot");
             return result;
         }
-        return writeOut(what, submodule, file_name, text.get());
+        return writeOut(__func__, what, submodule, file_name, text.get());
     }
     DDSLog_exception(submodule, DDS_LOG_TAKE_DISCOVERY_SNAPSHOT_FAILURE_s, what);
     return DDS_RETCODE_OUT_OF_RESOURCES;

@@ -60,7 +60,7 @@ DDS_Entity *entityOf(DDS_DomainParticipant *self)
 
 /* The GUID prefix words by the wire protocol's auto-id kind; false (logged) when a word cannot be
  * had. */
-bool makeGuidPrefix(DDS_DomainParticipantGlobals *globals, const DDS_WireProtocolQosPolicy &wire,
+bool makeGuidPrefix(const char *function, DDS_DomainParticipantGlobals *globals, const DDS_WireProtocolQosPolicy &wire,
                     DDS_UnsignedLong prefix[3])
 {
     DDS_RtpsAppIdGenerator *generator = DDS_DomainParticipantGlobals_get_rtps_app_id_generatorI(globals);
@@ -100,7 +100,8 @@ bool makeGuidPrefix(DDS_DomainParticipantGlobals *globals, const DDS_WireProtoco
         case DDS_RTPS_AUTO_ID_FROM_IP:
         case DDS_RTPS_AUTO_ID_FROM_MAC:
             if (generator == nullptr) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s, "GUID prefix generator");
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_GET_FAILURE_s,
+                                    "GUID prefix generator");
                 return false;
             }
             if (fromMac) {
@@ -117,7 +118,7 @@ bool makeGuidPrefix(DDS_DomainParticipantGlobals *globals, const DDS_WireProtoco
             prefix[word] = generated[word];
             break;
         default:
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, invalid[word]);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, invalid[word]);
             return false;
         }
     }
@@ -183,14 +184,14 @@ const DDS_Property_t *lookupProperty(const DDS_DomainParticipantQos &qos, const 
 }
 
 /* The participant properties the record keeps (creation step "the record", items 5 to 8). */
-bool parseRecordProperties(DDS_DomainParticipant *self, const DDS_DomainParticipantQos &qos)
+bool parseRecordProperties(const char *function, DDS_DomainParticipant *self, const DDS_DomainParticipantQos &qos)
 {
     self->rtps_overhead = -1;
     if (const DDS_Property_t *p = lookupProperty(qos, "dds.participant.protocol.rtps_overhead"); p != nullptr) {
         int32_t value = 0;
         if (p->value == nullptr || !VOXOsapiUtility_strtol(p->value, &value)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_NUMERIC_CONVERSION_FAILURE_ss,
-                             "participantRtpsOverhead", p->value != nullptr ? p->value : "");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_NUMERIC_CONVERSION_FAILURE_ss,
+                                "participantRtpsOverhead", p->value != nullptr ? p->value : "");
             return false;
         }
         self->rtps_overhead = value < 0 ? -1 : value;
@@ -200,12 +201,13 @@ bool parseRecordProperties(DDS_DomainParticipant *self, const DDS_DomainParticip
     if (const DDS_Property_t *p = lookupProperty(qos, delayName); p != nullptr) {
         int32_t value = 0;
         if (p->value == nullptr || !VOXOsapiUtility_strtol(p->value, &value)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_NUMERIC_CONVERSION_FAILURE_ss,
-                             "eventNotificationDelay", p->value != nullptr ? p->value : "");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_NUMERIC_CONVERSION_FAILURE_ss,
+                                "eventNotificationDelay", p->value != nullptr ? p->value : "");
             return false;
         }
         if (static_cast<uint32_t>(value) > static_cast<uint32_t>(kMaxNotificationDelay)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_FAILURE_ss, delayName, "Valid range [0, 60000]");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_FAILURE_ss, delayName,
+                                "Valid range [0, 60000]");
             return false;
         }
         self->network_interface_event_notification_delay = value;
@@ -216,15 +218,15 @@ bool parseRecordProperties(DDS_DomainParticipant *self, const DDS_DomainParticip
             "dds.participant.discovery_config.force_endpoint_announcement_on_ip_mobility_event", DDS_BOOLEAN_FALSE);
     self->force_endpoint_announcement_on_ip_mobility = force;
     if (!DDS_PropertyQosPolicy_parse_property_validation_action(&self->property_validation_action, &qos.property)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_FAILURE_s,
-                         "dds.participant.property_validation_action");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_PARSER_FAILURE_s,
+                            "dds.participant.property_validation_action");
         return false;
     }
     if (qos.participant_name.name != nullptr) {
         self->name = DDS_String_dup(qos.participant_name.name);
         if (self->name == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
-                             static_cast<int>(std::strlen(qos.participant_name.name)));
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_OSAPI_MEMORY_LOG_OUT_OF_HEAP_STRING_d,
+                                static_cast<int>(std::strlen(qos.participant_name.name)));
             return false;
         }
     }
@@ -389,6 +391,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
         VOXOsapiThreadFactory *event_thread_factory, VOXOsapiThreadFactory *receive_thread_factory,
         VOXOsapiThreadFactory *async_thread_factory)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     /* 1. Worker. */
     ZIZOWorker *worker = DDS_DomainParticipantGlobals_get_worker_per_threadI(globals);
     if (worker == nullptr) {
@@ -414,14 +417,16 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
          * finalized. */
         if (local.presentation.participant != nullptr &&
             DDS_DomainParticipantPresentation_preShutdown(&local.presentation, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "DAVEParticipant preShutdown");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
+                                "DAVEParticipant preShutdown");
         }
         if (DDS_DomainParticipantDiscovery_shutdownI(&local.discovery, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "discovery");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "discovery");
         }
         if (builtinFlowControllers && participant != nullptr &&
             DDS_DomainParticipant_deleteBuiltinFlowControllersI(participant) != 0) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "builtin flow controllers");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "builtin flow controllers");
         }
         if (participant != nullptr) {
             DDS_DomainParticipant_unregister_builtin_filtersI(participant, worker);
@@ -432,23 +437,24 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
             DDS_DomainParticipant_finalizeMonitoringI(participant);
         }
         if (DDS_DomainParticipantPresentation_wakeup(&local.presentation, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
-                             "presentation participant (wakeup)");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "presentation participant (wakeup)");
         }
         if (participant != nullptr && DDS_DomainParticipantService_prefinalize(&participant->service, worker) !=
                                               DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
-                             "DDS participant (prefinalize)");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "DDS participant (prefinalize)");
         }
         if (DDS_DomainParticipantPresentation_prefinalize(&local.presentation, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
-                             "presentation participant (prefinalize)");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "presentation participant (prefinalize)");
         }
         if (DDS_DomainParticipantConfigurator_finalize(&local.configurator, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "transport configurator");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "transport configurator");
         }
         if (DDS_DomainParticipantDatabase_prefinalize(&local.database, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "shut down database");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "shut down database");
         }
         if (participant != nullptr) {
             DDS_DomainParticipantService_finalize(&participant->service, worker);
@@ -456,13 +462,14 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
             freeRecordStrings(participant);
         }
         if (DDS_DomainParticipantPresentation_finalize(&local.presentation, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "presentation participant");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                "presentation participant");
         }
         DDS_DomainParticipantLocatorPing_finalizeI(&local.locatorPing, worker);
         DDS_DomainParticipantLiveliness_finalizeI(&local.liveliness, worker);
         DDS_DomainParticipantDiscovery_finalizeI(&local.discovery, worker);
         if (DDS_DomainParticipantDatabase_finalize(&local.database, worker) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "database");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "database");
         }
         DDS_DomainParticipantConcurrency_finalize(&local.concurrency,
                                                   DDS_DomainParticipantGlobals_get_worker_factoryI());
@@ -477,7 +484,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     /* The QoS the participant is made from, at local-status level. */
     DDS_DomainParticipantQos_log(qos);
     /* 3. GUID prefix. */
-    if (!makeGuidPrefix(globals, qos->wire_protocol, prefix)) {
+    if (!makeGuidPrefix(__func__, globals, qos->wire_protocol, prefix)) {
         return unwind();
     }
     /* 4. Thread factory adapter over the factory's thread factory. */
@@ -598,7 +605,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
     participant->user_object_qos = qos->user_object;
     participant->use_shared_exclusive_area = qos->exclusive_area.use_shared_exclusive_area;
     copyLimits(participant->limits, qos->resource_limits);
-    if (!parseRecordProperties(participant, *qos)) {
+    if (!parseRecordProperties(__func__, participant, *qos)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "participant");
         return unwind();
     }

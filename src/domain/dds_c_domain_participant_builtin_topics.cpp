@@ -43,21 +43,23 @@ constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_BUILTIN;
 /* Entity kind octet of the builtin topics. */
 constexpr DDS_Long kBuiltinTopicKind = DDS_BUILTIN_TOPIC_SUFFIX;
 
+/* The type name is read from the type's exported name variable at each use: an application may
+ * store another name there before it creates participants. */
 struct Kind {
     const char *topic;
-    const char *type;
+    const char *(*type)();
     DAVETypePlugin *(*plugin)();
     DISCBuiltinTopicTransform transform;
 };
 
 const Kind kKinds[4] = {
-        {DDS_PARTICIPANT_TOPIC_NAME_VALUE, DDS_ParticipantBuiltinTopicDataTYPENAME,
+        {DDS_PARTICIPANT_TOPIC_NAME_VALUE, [] { return DDS_PARTICIPANT_TYPE_NAME; },
          &DDS_ParticipantBuiltinTopicDataPlugin_new, &DDS_ParticipantBuiltinTopicDataTransform},
-        {DDS_PUBLICATION_TOPIC_NAME_VALUE, DDS_PublicationBuiltinTopicDataTYPENAME,
+        {DDS_PUBLICATION_TOPIC_NAME_VALUE, [] { return DDS_PUBLICATION_TYPE_NAME; },
          &DDS_PublicationBuiltinTopicDataPlugin_new, &DDS_PublicationBuiltinTopicDataTransform},
-        {DDS_SUBSCRIPTION_TOPIC_NAME_VALUE, DDS_SubscriptionBuiltinTopicDataTYPENAME,
+        {DDS_SUBSCRIPTION_TOPIC_NAME_VALUE, [] { return DDS_SUBSCRIPTION_TYPE_NAME; },
          &DDS_SubscriptionBuiltinTopicDataPlugin_new, &DDS_SubscriptionBuiltinTopicDataTransform},
-        {DDS_TOPIC_TOPIC_NAME_VALUE, DDS_TopicBuiltinTopicDataTYPENAME, &DDS_TopicBuiltinTopicDataPlugin_new,
+        {DDS_TOPIC_TOPIC_NAME_VALUE, [] { return DDS_TOPIC_TYPE_NAME; }, &DDS_TopicBuiltinTopicDataPlugin_new,
          &DDS_TopicBuiltinTopicDataTransform},
 };
 
@@ -102,7 +104,7 @@ DDS_Topic *createTopic(DDS_DomainParticipant *participant, const Kind &kind)
         qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
         qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
         DDS_Boolean needEnable = DDS_BOOLEAN_FALSE;
-        topic = DDS_Topic_createI(&needEnable, participant, kind.topic, kind.type, &qos, DDS_BOOLEAN_FALSE, nullptr,
+        topic = DDS_Topic_createI(&needEnable, participant, kind.topic, kind.type(), &qos, DDS_BOOLEAN_FALSE, nullptr,
                                   DDS_STATUS_MASK_NONE, kBuiltinTopicKind, nullptr);
         if (topic != nullptr && needEnable && DDS_Entity_enable(DDS_Topic_as_entity(topic)) != DDS_RETCODE_OK) {
             DDSLog_exception(kSubmodule, VOX_LOG_ENABLE_FAILURE_s, kind.topic);
@@ -253,7 +255,7 @@ DDS_Subscriber *DDS_DomainParticipant_get_builtin_subscriber(DDS_DomainParticipa
         if (!entities->typesRegistered[i]) {
             DAVETypePlugin *plugin = kKinds[i].plugin();
             made = plugin != nullptr &&
-                   DDS_DomainParticipant_register_type(self, kKinds[i].type, plugin, nullptr) == DDS_RETCODE_OK;
+                   DDS_DomainParticipant_register_type(self, kKinds[i].type(), plugin, nullptr) == DDS_RETCODE_OK;
             DDS_BuiltinTopicDataPlugin_delete(plugin);
             entities->typesRegistered[i] = made;
         }

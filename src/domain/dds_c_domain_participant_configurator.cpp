@@ -927,8 +927,8 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_setup_transports_listener(DDS
 namespace {
 
 /* Loads the plug-ins one list names (endpoint or participant kind) and registers them. */
-DDS_ReturnCode_t loadDiscoveryPlugins(DDS_DomainParticipantConfigurator *self, const DDS_PropertyQosPolicy *properties,
-                                      bool endpoint)
+DDS_ReturnCode_t loadDiscoveryPlugins(const char *function, DDS_DomainParticipantConfigurator *self,
+                                      const DDS_PropertyQosPolicy *properties, bool endpoint)
 {
     const char *value = valueOf(properties, endpoint ? "dds.discovery.endpoint.load_plugins"
                                                      : "dds.discovery.participant.load_plugins");
@@ -939,14 +939,14 @@ DDS_ReturnCode_t loadDiscoveryPlugins(DDS_DomainParticipantConfigurator *self, c
     try {
         names = splitNames(value);
     } catch (const std::bad_alloc &) {
-        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s,
-                         endpoint ? "endpoint-discovery plugins to load from property qos"
-                                  : "participant-discovery plugins to load from property qos");
+        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_s,
+                            endpoint ? "endpoint-discovery plugins to load from property qos"
+                                     : "participant-discovery plugins to load from property qos");
         return DDS_RETCODE_ERROR;
     }
     if (names.size() > kPluginMax) {
-        DDSLog_warn(kSubmodule, VOX_LOG_ANY_s,
-                    "More discovery plugins specified than allowed. Only allowed number of plugins will be loaded.");
+        DDSLog_warnFor(function, kSubmodule, VOX_LOG_ANY_s,
+                       "More discovery plugins specified than allowed. Only allowed number of plugins will be loaded.");
         names.resize(kPluginMax);
     }
     DDS_Long action = DDS_PROPERTY_VALIDATION_ACTION_EXCEPTION;
@@ -961,34 +961,36 @@ DDS_ReturnCode_t loadDiscoveryPlugins(DDS_DomainParticipantConfigurator *self, c
             char *end = nullptr;
             errno = 0;
             const unsigned long long address = std::strtoull(pointer, &end, 0);
-            void *function = reinterpret_cast<void *>(static_cast<uintptr_t>(address));
-            if (errno != 0 || end == pointer || *end != '\0' || function == nullptr) {
-                DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "discovery plugin create function pointer from property");
+            void *entry = reinterpret_cast<void *>(static_cast<uintptr_t>(address));
+            if (errno != 0 || end == pointer || *end != '\0' || entry == nullptr) {
+                DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_s,
+                                    "discovery plugin create function pointer from property");
                 return DDS_RETCODE_ERROR;
             }
-            create = function;
+            create = entry;
         } else {
             const std::string libraryKey = name + ".library";
             const char *library = valueOf(properties, libraryKey.c_str());
             if (library == nullptr) {
-                DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, libraryKey.c_str());
+                DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_s, libraryKey.c_str());
                 return DDS_RETCODE_ERROR;
             }
             VOXOsapiLibrary *handle = VOXOsapiLibrary_open(library, 2);
             if (handle == nullptr) {
-                DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "failed to load library");
+                DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "failed to load library");
                 return DDS_RETCODE_ERROR;
             }
             libraries[i] = handle;
             const std::string functionKey = name + ".create_function";
-            const char *function = valueOf(properties, functionKey.c_str());
-            if (function == nullptr) {
-                DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, functionKey.c_str());
+            const char *symbolName = valueOf(properties, functionKey.c_str());
+            if (symbolName == nullptr) {
+                DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_s, functionKey.c_str());
                 return DDS_RETCODE_ERROR;
             }
-            void *symbol = VOXOsapiLibrary_getSymbolAddress(handle, function);
+            void *symbol = VOXOsapiLibrary_getSymbolAddress(handle, symbolName);
             if (symbol == nullptr) {
-                DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "pointer to discovery plugin create function");
+                DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_s,
+                                    "pointer to discovery plugin create function");
                 return DDS_RETCODE_ERROR;
             }
             create = symbol;
@@ -999,11 +1001,12 @@ DDS_ReturnCode_t loadDiscoveryPlugins(DDS_DomainParticipantConfigurator *self, c
         DDS_ReturnCode_t rc = DDS_PropertyQosPolicyHelper_get_properties_without_prefix(
                 const_cast<DDS_PropertyQosPolicy *>(properties), &settings.value, name.c_str(), DDS_BOOLEAN_FALSE);
         if (rc != DDS_RETCODE_OK) {
-            DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_ss, name.c_str(), " properties from discovery properties plugin");
+            DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_ss, name.c_str(),
+                                " properties from discovery properties plugin");
             return rc;
         }
         if (!DDS_PropertyQosPolicy_add_property_validation_action(&settings, action)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ADD_FAILURE_s, "property_validation_action property");
+            DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ADD_FAILURE_s, "property_validation_action property");
             return DDS_RETCODE_ERROR;
         }
         if (endpoint) {
@@ -1011,7 +1014,7 @@ DDS_ReturnCode_t loadDiscoveryPlugins(DDS_DomainParticipantConfigurator *self, c
             std::snprintf(pointerText, sizeof(pointerText), "%p", static_cast<void *>(self->participant));
             if (DDS_PropertyQosPolicyHelper_add_property(&settings, "domain_participant_ptr", pointerText,
                                                          DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-                DDSLog_exception(kSubmodule, VOX_LOG_ADD_FAILURE_s, "domain_participant_ptr");
+                DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ADD_FAILURE_s, "domain_participant_ptr");
                 return DDS_RETCODE_ERROR;
             }
         }
@@ -1020,14 +1023,14 @@ DDS_ReturnCode_t loadDiscoveryPlugins(DDS_DomainParticipantConfigurator *self, c
                                                     create, endpoint ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE, &settings)
                                           : nullptr;
         if (plugin == nullptr) {
-            DDSLog_exception(kSubmodule, VOX_LOG_CREATION_FAILURE_s, "custom discovery plugin");
+            DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_CREATION_FAILURE_s, "custom discovery plugin");
             return DDS_RETCODE_ERROR;
         }
         plugins[i] = plugin;
         rc = support->register_discovery_plugin(self->participant, plugin,
                                                 endpoint ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE);
         if (rc != DDS_RETCODE_OK) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "register custom discovery plugin");
+            DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "register custom discovery plugin");
             return DDS_RETCODE_ERROR;
         }
     }
@@ -1092,7 +1095,7 @@ DDS_ReturnCode_t DDS_DomainParticipantConfigurator_enable(DDS_DomainParticipantC
     }
     // Endpoint-discovery plug-ins first, then participant-discovery ones; either failing is an error.
     for (const bool endpoint : {true, false}) {
-        if (rc == DDS_RETCODE_OK && loadDiscoveryPlugins(self, properties, endpoint) != DDS_RETCODE_OK) {
+        if (rc == DDS_RETCODE_OK && loadDiscoveryPlugins(__func__, self, properties, endpoint) != DDS_RETCODE_OK) {
             DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
                              endpoint ? "load endpoint-discovery plugins" : "load participant-discovery plugins");
             rc = DDS_RETCODE_ERROR;

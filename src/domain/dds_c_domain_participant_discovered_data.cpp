@@ -41,32 +41,34 @@ void setReason(DAVEReturnCode_t *slot, DAVEReturnCode_t value)
 
 /* The shared shape of the publication and subscription data queries. */
 template <typename Sample, typename Setup, typename Get, typename Copy, typename Finalize, typename Return>
-DDS_ReturnCode_t endpointData(DDS_DomainParticipant *self, Sample *data, DAVEReturnCode_t *failReason,
-                              const DDS_InstanceHandle_t *handle, DAVEPsEndpoint *local, const char *dataName,
-                              const char *handleName, const VOXLogMessageTemplate &activity, Setup setup, Get get,
-                              Copy copy, Finalize finalize, Return giveBack)
+DDS_ReturnCode_t endpointData(const char *function, DDS_DomainParticipant *self, Sample *data,
+                              DAVEReturnCode_t *failReason, const DDS_InstanceHandle_t *handle, DAVEPsEndpoint *local,
+                              const char *dataName, const char *handleName, const VOXLogMessageTemplate &activity,
+                              Setup setup, Get get, Copy copy, Finalize finalize, Return giveBack)
 {
     setReason(failReason, DAVE_RETCODE_OK);
     if (self == nullptr || data == nullptr || handle == nullptr || handle->isValid == 0) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s,
-                         self == nullptr ? "self" : data == nullptr ? dataName : handleName);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr   ? "self"
+                            : data == nullptr ? dataName
+                                              : handleName);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope scope(dds::activityOf(self), activity);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (worker == nullptr) {
-        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     if (!participantEnabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
     }
     const DAVEGuid guid = guidOfHandle(*handle);
     DAVEEndpointParameter record;
     // The sample gets its name buffers and the record its initial state.
     if (!setup(data, &record, nullptr, self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, dataName);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, dataName);
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
@@ -74,10 +76,10 @@ DDS_ReturnCode_t endpointData(DDS_DomainParticipant *self, Sample *data, DAVERet
         setReason(failReason, reason);
         finalize(&record);
         if (reason == DAVE_RETCODE_NOT_FOUND) {
-            DDSLog_warn(kSubmodule, DDS_LOG_GET_FAILURE_s, dataName);
+            DDSLog_warnFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, dataName);
             return DDS_RETCODE_BAD_PARAMETER;
         }
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, dataName);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, dataName);
         const DDS_ReturnCode_t mapped = DDS_ReturnCode_from_presentation_return_codeI(reason);
         return mapped != DDS_RETCODE_OK ? mapped : DDS_RETCODE_ERROR;
     }
@@ -85,7 +87,7 @@ DDS_ReturnCode_t endpointData(DDS_DomainParticipant *self, Sample *data, DAVERet
     finalize(&record);
     giveBack(self->service.service, &record, worker);
     if (copied != 0) {
-        DDSLog_exception(kSubmodule, DDS_LOG_COPY_FAILURE_s, dataName);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_COPY_FAILURE_s, dataName);
         return DDS_RETCODE_ERROR;
     }
     DDS_BuiltinTopicKey_from_mig_rtps_guidI(&data->key, &guid);
@@ -146,34 +148,34 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_publication_dataI(DDS_DomainParticipa
                                                              const DDS_InstanceHandle_t *publication_handle,
                                                              DAVEPsEndpoint *local)
 {
-    return endpointData(self, publication_data, fail_reason, publication_handle, local, "publication_data",
-                        "publication_handle", DDS_ACTIVITY_GET_PUBLICATION_DATA,
-                        DDS_PublicationBuiltinTopicData_setup_presentation_qos,
-                        [](DAVEPsService *service, DAVEReturnCode_t *reason, DAVEEndpointParameter *record,
-                           DAVEPsEndpoint *asking, const DAVEGuid *guid, ZIZOWorker *worker) {
-                            return DAVEPsService_getRemoteWriterProperty(service, reason, record, asking, guid,
-                                                                         worker) != VOX_FALSE;
-                        },
-                        DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI,
-                        DDS_PublicationBuiltinTopicData_finalize_presentation_qos,
-                        DAVEPsService_returnRemoteWriterProperty);
+    return endpointData(
+            __func__, self, publication_data, fail_reason, publication_handle, local, "publication_data",
+            "publication_handle", DDS_ACTIVITY_GET_PUBLICATION_DATA,
+            DDS_PublicationBuiltinTopicData_setup_presentation_qos,
+            [](DAVEPsService *service, DAVEReturnCode_t *reason, DAVEEndpointParameter *record, DAVEPsEndpoint *asking,
+               const DAVEGuid *guid, ZIZOWorker *worker) {
+                return DAVEPsService_getRemoteWriterProperty(service, reason, record, asking, guid, worker) !=
+                       VOX_FALSE;
+            },
+            DDS_PublicationBuiltinTopicData_copy_from_presentation_propertyI,
+            DDS_PublicationBuiltinTopicData_finalize_presentation_qos, DAVEPsService_returnRemoteWriterProperty);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_subscription_dataI(
         DDS_DomainParticipant *self, struct DDS_SubscriptionBuiltinTopicData *subscription_data,
         DAVEReturnCode_t *fail_reason, const DDS_InstanceHandle_t *subscription_handle, DAVEPsEndpoint *local)
 {
-    return endpointData(self, subscription_data, fail_reason, subscription_handle, local, "subscription_data",
-                        "subscription_handle", DDS_ACTIVITY_GET_SUBSCRIPTION_DATA,
-                        DDS_SubscriptionBuiltinTopicData_setup_presentation_qos,
-                        [](DAVEPsService *service, DAVEReturnCode_t *reason, DAVEEndpointParameter *record,
-                           DAVEPsEndpoint *asking, const DAVEGuid *guid, ZIZOWorker *worker) {
-                            return DAVEPsService_getRemoteReaderProperty(service, reason, record, asking, guid,
-                                                                         worker) != VOX_FALSE;
-                        },
-                        DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI,
-                        DDS_SubscriptionBuiltinTopicData_finalize_presentation_qos,
-                        DAVEPsService_returnRemoteReaderProperty);
+    return endpointData(
+            __func__, self, subscription_data, fail_reason, subscription_handle, local, "subscription_data",
+            "subscription_handle", DDS_ACTIVITY_GET_SUBSCRIPTION_DATA,
+            DDS_SubscriptionBuiltinTopicData_setup_presentation_qos,
+            [](DAVEPsService *service, DAVEReturnCode_t *reason, DAVEEndpointParameter *record, DAVEPsEndpoint *asking,
+               const DAVEGuid *guid, ZIZOWorker *worker) {
+                return DAVEPsService_getRemoteReaderProperty(service, reason, record, asking, guid, worker) !=
+                       VOX_FALSE;
+            },
+            DDS_SubscriptionBuiltinTopicData_copy_from_presentation_propertyI,
+            DDS_SubscriptionBuiltinTopicData_finalize_presentation_qos, DAVEPsService_returnRemoteReaderProperty);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_publication_data(DDS_DomainParticipant *self,

@@ -66,11 +66,12 @@ bool isParticipantHandle(const DDS_InstanceHandle_t &handle)
  * announced at the start; one that does not own its buffer is filled up to its maximum. `next`
  * yields the next handle (false at the end). */
 template <typename Next>
-DDS_ReturnCode_t fillHandles(DDS_InstanceHandleSeq *seq, int32_t count, const char *countName, Next next)
+DDS_ReturnCode_t fillHandles(const char *function, DDS_InstanceHandleSeq *seq, int32_t count, const char *countName,
+                             Next next)
 {
     const bool owning = DDS_InstanceHandleSeq_has_ownership(seq) != DDS_BOOLEAN_FALSE;
     if (owning && count > DDS_InstanceHandleSeq_get_maximum(seq) && !DDS_InstanceHandleSeq_set_maximum(seq, count)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "maximum");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_SET_FAILURE_s, "maximum");
         return DDS_RETCODE_ERROR;
     }
     const DDS_Long maximum = DDS_InstanceHandleSeq_get_maximum(seq);
@@ -87,11 +88,11 @@ DDS_ReturnCode_t fillHandles(DDS_InstanceHandleSeq *seq, int32_t count, const ch
         }
         if (length >= maximum) {
             if (owning) {
-                DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                                 (std::string(countName) + " inconsistent with sequenceMaxLength").c_str());
+                DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                    (std::string(countName) + " inconsistent with sequenceMaxLength").c_str());
                 return DDS_RETCODE_ERROR;
             }
-            DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+            DDSLog_warnFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
         ++length;
@@ -104,19 +105,19 @@ DDS_ReturnCode_t fillHandles(DDS_InstanceHandleSeq *seq, int32_t count, const ch
  * the participant enabled, and the call legal on the table area or at the entity. */
 enum class Legal { kAtTable, kAtEntity };
 
-DDS_ReturnCode_t readyToQuery(DDS_DomainParticipant *self, Legal where, ZIZOWorker **worker)
+DDS_ReturnCode_t readyToQuery(const char *function, DDS_DomainParticipant *self, Legal where, ZIZOWorker **worker)
 {
     *worker = DDS_DomainParticipant_get_workerI(self);
     if (*worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
     }
     if (!participantEnabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
     }
     if (!(where == Legal::kAtTable ? legalAtTable(self, *worker) : legalAtEntity(self, *worker))) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     return DDS_RETCODE_OK;
@@ -124,36 +125,37 @@ DDS_ReturnCode_t readyToQuery(DDS_DomainParticipant *self, Legal where, ZIZOWork
 
 /* The banish operations' checks after their arguments: the participant enabled, and the call
  * legal on the table area (refused with a message of their own). */
-DDS_ReturnCode_t readyToBanish(DDS_DomainParticipant *self, ZIZOWorker *worker)
+DDS_ReturnCode_t readyToBanish(const char *function, DDS_DomainParticipant *self, ZIZOWorker *worker)
 {
     if (!participantEnabled(self)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_ENABLED);
         return DDS_RETCODE_NOT_ENABLED;
     }
     if (!legalAtTable(self, worker)) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s", "INTERNAL ERROR: illegal operation.\n");
+        DDSLog_exceptionTemplateFor(function, kSubmodule, VOX_LOG_FAILURE_TEMPLATE, "%s",
+                                    "INTERNAL ERROR: illegal operation.\n");
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     return DDS_RETCODE_OK;
 }
 
 /* The shared prologue: self and the sequence, the worker, enabled, legal on the table area. */
-DDS_ReturnCode_t listingPrologue(DDS_DomainParticipant *self, const void *seq, const char *seqName,
-                                 ZIZOWorker **worker)
+DDS_ReturnCode_t listingPrologue(const char *function, DDS_DomainParticipant *self, const void *seq,
+                                 const char *seqName, ZIZOWorker **worker)
 {
     if (self == nullptr || seq == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : seqName);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : seqName);
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    return readyToQuery(self, Legal::kAtTable, worker);
+    return readyToQuery(function, self, Legal::kAtTable, worker);
 }
 
-DDS_ReturnCode_t remoteEndpoints(DDS_DomainParticipant *self, DDS_InstanceHandleSeq *seq, DDS_Boolean selector,
-                                 bool writers)
+DDS_ReturnCode_t remoteEndpoints(const char *function, DDS_DomainParticipant *self, DDS_InstanceHandleSeq *seq,
+                                 DDS_Boolean selector, bool writers)
 {
     ZIZOWorker *worker = nullptr;
     DDS_ReturnCode_t result =
-            listingPrologue(self, seq, writers ? "publication_handles" : "subscription_handles", &worker);
+            listingPrologue(function, self, seq, writers ? "publication_handles" : "subscription_handles", &worker);
     if (result != DDS_RETCODE_OK) {
         return result;
     }
@@ -163,12 +165,12 @@ DDS_ReturnCode_t remoteEndpoints(DDS_DomainParticipant *self, DDS_InstanceHandle
     const bool begun = writers ? DAVEPsService_beginGetRemoteWriters(service, &iterator, &count, worker)
                                : DAVEPsService_beginGetRemoteReaders(service, &iterator, &count, worker);
     if (!begun) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s,
-                         writers ? "DAVEPsWriter_beginGetRemoteWriters" : "DAVEPsWriter_beginGetRemoteReaders");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s,
+                            writers ? "DAVEPsWriter_beginGetRemoteWriters" : "DAVEPsWriter_beginGetRemoteReaders");
         return DDS_RETCODE_ERROR;
     }
     const int32_t low = static_cast<int32_t>(selector & 0xff);
-    result = fillHandles(seq, count, writers ? "remoteWritersCount" : "remoteReadersCount",
+    result = fillHandles(function, seq, count, writers ? "remoteWritersCount" : "remoteReadersCount",
                          [&](DDS_InstanceHandle_t *handle) {
                              DAVERemoteEndpointInfo remote{};
                              const bool more =
@@ -185,8 +187,8 @@ DDS_ReturnCode_t remoteEndpoints(DDS_DomainParticipant *self, DDS_InstanceHandle
     const bool ended = writers ? DAVEPsService_endGetRemoteWriters(service, iterator, worker)
                                : DAVEPsService_endGetRemoteReaders(service, iterator, worker);
     if (!ended) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s,
-                         writers ? "DAVEPsService_endGetRemoteWriters" : "DAVEPsService_endGetRemoteReaders");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s,
+                            writers ? "DAVEPsService_endGetRemoteWriters" : "DAVEPsService_endGetRemoteReaders");
         result = DDS_RETCODE_ERROR;
     }
     return result;
@@ -194,10 +196,11 @@ DDS_ReturnCode_t remoteEndpoints(DDS_DomainParticipant *self, DDS_InstanceHandle
 
 enum class Ignored { kParticipant, kTopic, kPublication, kSubscription };
 
-DDS_ReturnCode_t ignore(DDS_DomainParticipant *self, const DDS_InstanceHandle_t *handle, Ignored what)
+DDS_ReturnCode_t ignore(const char *function, DDS_DomainParticipant *self, const DDS_InstanceHandle_t *handle,
+                        Ignored what)
 {
     if (self == nullptr || handle == nullptr || handle->isValid == 0) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "handle");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "handle");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const DAVEGuid guid = guidOfHandle(*handle);
@@ -205,7 +208,7 @@ DDS_ReturnCode_t ignore(DDS_DomainParticipant *self, const DDS_InstanceHandle_t 
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_IGNORE_eX,
                                       kKinds[static_cast<int>(what)], guid.value[0]);
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t ready = readyToQuery(self, Legal::kAtTable, &worker);
+    const DDS_ReturnCode_t ready = readyToQuery(function, self, Legal::kAtTable, &worker);
     if (ready != DDS_RETCODE_OK) {
         return ready;
     }
@@ -230,7 +233,7 @@ DDS_ReturnCode_t ignore(DDS_DomainParticipant *self, const DDS_InstanceHandle_t 
         break;
     }
     if (!done) {
-        DDSLog_exception(kSubmodule, DDS_LOG_IGNORE_FAILURE_s, text);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_IGNORE_FAILURE_s, text);
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
@@ -329,7 +332,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_getDiscoveredParticipantsWithParams(DDS_D
                                                                         const char *subjectName, DDS_Boolean partial)
 {
     ZIZOWorker *worker = nullptr;
-    DDS_ReturnCode_t result = listingPrologue(self, seq, "participant_handles", &worker);
+    DDS_ReturnCode_t result = listingPrologue(__func__, self, seq, "participant_handles", &worker);
     if (result != DDS_RETCODE_OK) {
         return result;
     }
@@ -340,7 +343,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_getDiscoveredParticipantsWithParams(DDS_D
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEParticipant_beginGetRemoteParticipants");
         return DDS_RETCODE_ERROR;
     }
-    result = fillHandles(seq, count, "remoteParticipantCount", [&](DDS_InstanceHandle_t *handle) {
+    result = fillHandles(__func__, seq, count, "remoteParticipantCount", [&](DDS_InstanceHandle_t *handle) {
         DAVERemoteParticipantInfo remote{};
         for (;;) {
             if (!DAVEParticipant_getNextRemoteParticipant(core, nullptr, iterator, &remote, worker)) {
@@ -490,7 +493,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topics(DDS_DomainParticipa
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_DISCOVERED_e, "Topic");
     ZIZOWorker *worker = nullptr;
-    DDS_ReturnCode_t result = listingPrologue(self, topic_handles, "topic_handles", &worker);
+    DDS_ReturnCode_t result = listingPrologue(__func__, self, topic_handles, "topic_handles", &worker);
     if (result != DDS_RETCODE_OK) {
         return result;
     }
@@ -501,7 +504,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_discovered_topics(DDS_DomainParticipa
         DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "DAVEParticipant_beginGetTopicTypes");
         return DDS_RETCODE_ERROR;
     }
-    result = fillHandles(topic_handles, count, "topicCount", [&](DDS_InstanceHandle_t *handle) {
+    result = fillHandles(__func__, topic_handles, count, "topicCount", [&](DDS_InstanceHandle_t *handle) {
         DAVEInstanceHandle coreHandle{};
         if (!DAVEParticipant_getNextTopicType(core, nullptr, iterator, &coreHandle, worker)) {
             return 0;
@@ -521,7 +524,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_publications(DDS_DomainParticipant *s
                                                         DDS_Boolean include_contained_entities)
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_PUBLICATION);
-    return remoteEndpoints(self, publication_handles, include_contained_entities, true);
+    return remoteEndpoints(__func__, self, publication_handles, include_contained_entities, true);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_subscriptions(DDS_DomainParticipant *self,
@@ -529,7 +532,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_subscriptions(DDS_DomainParticipant *
                                                          DDS_Boolean include_contained_entities)
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_SUBSCRIPTION);
-    return remoteEndpoints(self, subscription_handles, include_contained_entities, false);
+    return remoteEndpoints(__func__, self, subscription_handles, include_contained_entities, false);
 }
 
 DDS_Boolean DDS_DomainParticipant_contains_entity(DDS_DomainParticipant *self, const DDS_InstanceHandle_t *a_handle)
@@ -564,24 +567,24 @@ DDS_Boolean DDS_DomainParticipant_contains_entity(DDS_DomainParticipant *self, c
 DDS_ReturnCode_t DDS_DomainParticipant_ignore_participant(DDS_DomainParticipant *self,
                                                           const DDS_InstanceHandle_t *handle)
 {
-    return ignore(self, handle, Ignored::kParticipant);
+    return ignore(__func__, self, handle, Ignored::kParticipant);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_ignore_topic(DDS_DomainParticipant *self, const DDS_InstanceHandle_t *handle)
 {
-    return ignore(self, handle, Ignored::kTopic);
+    return ignore(__func__, self, handle, Ignored::kTopic);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_ignore_publication(DDS_DomainParticipant *self,
                                                           const DDS_InstanceHandle_t *handle)
 {
-    return ignore(self, handle, Ignored::kPublication);
+    return ignore(__func__, self, handle, Ignored::kPublication);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_ignore_subscription(DDS_DomainParticipant *self,
                                                            const DDS_InstanceHandle_t *handle)
 {
-    return ignore(self, handle, Ignored::kSubscription);
+    return ignore(__func__, self, handle, Ignored::kSubscription);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_banish_participant(DDS_DomainParticipant *self,
@@ -598,7 +601,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_participant(DDS_DomainParticipant 
     }
     const DAVEGuid guid = guidOfHandle(*handle);
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_BANISH_eX, "DP", guid.value[0]);
-    const DDS_ReturnCode_t ready = readyToBanish(self, worker);
+    const DDS_ReturnCode_t ready = readyToBanish(__func__, self, worker);
     if (ready != DDS_RETCODE_OK) {
         return ready;
     }
@@ -655,7 +658,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_banish_ignored_participants(DDS_DomainPar
                                  "property.\n");
         return DDS_RETCODE_PRECONDITION_NOT_MET;
     }
-    const DDS_ReturnCode_t ready = readyToBanish(self, worker);
+    const DDS_ReturnCode_t ready = readyToBanish(__func__, self, worker);
     if (ready != DDS_RETCODE_OK) {
         return ready;
     }
@@ -704,7 +707,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_assert_liveliness(DDS_DomainParticipant *
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ASSERT_LIVELINESS);
     ZIZOWorker *worker = nullptr;
-    const DDS_ReturnCode_t ready = readyToQuery(self, Legal::kAtEntity, &worker);
+    const DDS_ReturnCode_t ready = readyToQuery(__func__, self, Legal::kAtEntity, &worker);
     if (ready != DDS_RETCODE_OK) {
         return ready;
     }

@@ -118,30 +118,30 @@ DDS_ReturnCode_t registerType(DDS_DomainParticipant *self)
 enum class Change { kRegister, kDelete };
 
 /* Registration and deletion share every step but the last. */
-DDS_ReturnCode_t announce(DDS_DomainParticipant *self, const DDS_EndpointGroup_t *group, const char *topicName,
-                          Change change)
+DDS_ReturnCode_t announce(const char *function, DDS_DomainParticipant *self, const DDS_EndpointGroup_t *group,
+                          const char *topicName, Change change)
 {
     ScopedSample sample;
     if (!sample.ok) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s\n",
-                                 "durable subscription sample");
+        DDSLog_exceptionTemplateFor(function, kSubmodule, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s\n",
+                                    "durable subscription sample");
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_DomainParticipant_initialize_durable_subscription_sample(&sample.value, group,
                                                                                            topicName);
     if (result != DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s\n",
-                                 "durable subscription sample");
+        DDSLog_exceptionTemplateFor(function, kSubmodule, VOX_LOG_FAILED_TO_INITIALIZE_TEMPLATE, "%s\n",
+                                    "durable subscription sample");
         return result;
     }
     ParticipantLock lock(self);
     if (!lock.locked()) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "Local %s.\n", "DP");
+        DDSLog_exceptionTemplateFor(function, kSubmodule, VOX_LOG_FAILED_TO_LOCK_TEMPLATE, "Local %s.\n", "DP");
         return DDS_RETCODE_ERROR;
     }
     if (DDS_DomainParticipant_assert_virtual_subscription_datawriterI(self) != DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "%s\n",
-                                 "virtual subscription datawriter.");
+        DDSLog_exceptionTemplateFor(function, kSubmodule, VOX_LOG_FAILED_TO_ASSERT_TEMPLATE, "%s\n",
+                                    "virtual subscription datawriter.");
         return DDS_RETCODE_ERROR;
     }
     DDS_DataWriter *writer = writerSlot(self);
@@ -149,23 +149,23 @@ DDS_ReturnCode_t announce(DDS_DomainParticipant *self, const DDS_EndpointGroup_t
         const DDS_InstanceHandle_t handle =
                 DDS_DataWriter_register_instance_untypedI(writer, &sample.value);
         if (!handle.isValid) {
-            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_REGISTER_TEMPLATE,
-                                     "Durable Subscription '%s' instance\n", group->role_name);
+            DDSLog_exceptionTemplateFor(function, kSubmodule, VOX_LOG_FAILED_TO_REGISTER_TEMPLATE,
+                                        "Durable Subscription '%s' instance\n", group->role_name);
             result = DDS_RETCODE_ERROR;
         } else if (DDS_DataWriter_write_untyped_generalI(writer, nullptr, nullptr, &sample.value, &handle) !=
                    DDS_RETCODE_OK) {
-            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_SEND_TEMPLATE,
-                                     "Durable Subscription '%s' registration\n", group->role_name);
+            DDSLog_exceptionTemplateFor(function, kSubmodule, VOX_LOG_FAILED_TO_SEND_TEMPLATE,
+                                        "Durable Subscription '%s' registration\n", group->role_name);
             result = DDS_RETCODE_ERROR;
         }
     } else if (DDS_DataWriter_dispose_untyped_generalI(writer, nullptr, nullptr, &sample.value, &DDS_HANDLE_NIL) !=
                DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_SEND_TEMPLATE,
-                                 "Durable Subscription '%s' unregistration\n", group->role_name);
+        DDSLog_exceptionTemplateFor(function, kSubmodule, VOX_LOG_FAILED_TO_SEND_TEMPLATE,
+                                    "Durable Subscription '%s' unregistration\n", group->role_name);
         result = DDS_RETCODE_ERROR;
     }
     if (!lock.release()) {
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE, "Local %s.\n", "DP");
+        DDSLog_exceptionTemplateFor(function, kSubmodule, VOX_LOG_FAILED_TO_UNLOCK_TEMPLATE, "Local %s.\n", "DP");
         result = DDS_RETCODE_ERROR;
     }
     return result;
@@ -345,7 +345,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_register_durable_subscription(DDS_DomainP
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_REGISTER_DURABLE_SUBSCRIPTION);
-    return announce(self, group, topic_name, Change::kRegister);
+    return announce(__func__, self, group, topic_name, Change::kRegister);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_delete_durable_subscription(DDS_DomainParticipant *self,
@@ -356,7 +356,7 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_durable_subscription(DDS_DomainPar
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_DELETE_DURABLE_SUBSCRIPTION);
-    return announce(self, group, nullptr, Change::kDelete);
+    return announce(__func__, self, group, nullptr, Change::kDelete);
 }
 
 }  // extern "C"

@@ -330,6 +330,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_wait_for_released_entryports(
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_entryports(
         DDS_DomainParticipantPresentation *self, DDS_Long *participant_index, ZIZOWorker *worker)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     const DDS_RtpsWellKnownPorts_t &ports = self->rtps_well_known_ports;
     if (ports.participant_id_gain < 1 || ports.domain_id_gain < 1) {
         DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_INCONSISTENT_QOS_TEMPLATE, "%s",
@@ -376,8 +377,8 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_reserve_participant_index_ent
         if (vox::osapi::shortageCount() == shortages) {
             return false;
         }
-        DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE, "No participant index reserved: %s\n",
-                                 vox::osapi::lastShortage().c_str());
+        DDSLog_exceptionTemplateFor(operation, kSubmodule, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
+                                    "No participant index reserved: %s\n", vox::osapi::lastShortage().c_str());
         return true;
     };
     for (DDS_Long index = automatic ? 0 : *participant_index; index <= last; ++index) {

@@ -84,7 +84,7 @@ DDS_ReturnCode_t participantQosOfObject(DDS_XMLObject *object, DDS_DomainPartici
 
 /* Resolves library and profile names as creation from a profile does, under the factory lock.
  * NULL (logged) when nothing is found. */
-DDS_XMLObject *resolveProfile(DDS_DomainParticipantFactory *self, const char *library_name,
+DDS_XMLObject *resolveProfile(const char *function, DDS_DomainParticipantFactory *self, const char *library_name,
                               const char *profile_name)
 {
     DDS_QosProvider *provider = self->qosProvider;
@@ -92,20 +92,21 @@ DDS_XMLObject *resolveProfile(DDS_DomainParticipantFactory *self, const char *li
         profile_name = provider != nullptr ? profiles().get_default_profile(provider) : nullptr;
         library_name = provider != nullptr ? profiles().get_default_profile_library(provider) : nullptr;
         if (profile_name == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
             return nullptr;
         }
     }
     if (library_name == nullptr) {
         library_name = provider != nullptr ? profiles().get_default_library(provider) : nullptr;
         if (library_name == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
             return nullptr;
         }
     }
     DDS_XMLObject *object = profiles().lookup_object(provider, library_name, profile_name);
     if (object == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name,
+                            profile_name);
     }
     return object;
 }
@@ -129,11 +130,11 @@ void linkNode(DDS_DomainParticipantFactory *self, DDS_DomainParticipantFactoryNo
 /* The newest participant of the factory's list for which `matches` holds, looked for under the
  * factory mutex; NULL when none does or the mutex fails (logged). */
 template <typename Matches>
-DDS_DomainParticipant *findParticipant(DDS_DomainParticipantFactory *self, Matches &&matches)
+DDS_DomainParticipant *findParticipant(const char *function, DDS_DomainParticipantFactory *self, Matches &&matches)
 {
     FactoryLock lock(self);
     if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_TAKE_FAILURE);
         return nullptr;
     }
     DDS_DomainParticipant *found = nullptr;
@@ -144,7 +145,7 @@ DDS_DomainParticipant *findParticipant(DDS_DomainParticipantFactory *self, Match
         }
     }
     if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_MUTEX_GIVE_FAILURE);
         return nullptr;
     }
     return found;
@@ -409,12 +410,13 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_default_participant_qos(DDS_Do
 DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_profile(
         DDS_DomainParticipantFactory *self, const char *library_name, const char *profile_name)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (self == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     return withLoadedProfiles(self, [&] {
-        DDS_XMLObject *object = resolveProfile(self, library_name, profile_name);
+        DDS_XMLObject *object = resolveProfile(operation, self, library_name, profile_name);
         if (object == nullptr) {
             return DDS_RETCODE_ERROR;
         }
@@ -424,7 +426,8 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_set_default_participant_qos_with_p
         }
         const DDS_ReturnCode_t result = DDS_DomainParticipantFactory_set_default_participant_qosI(self, &qos.qos);
         if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "set default participant qos");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
+                                "set default participant qos");
         }
         return result;
     });
@@ -741,7 +744,7 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_create_participant_with_prof
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
             return nullptr;
         }
-        DDS_XMLObject *object = resolveProfile(self, library_name, profile_name);
+        DDS_XMLObject *object = resolveProfile(__func__, self, library_name, profile_name);
         if (object == nullptr || participantQosOfObject(object, &qos.qos) != DDS_RETCODE_OK) {
             return nullptr;
         }
@@ -853,7 +856,7 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant(DDS_Domai
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    return findParticipant(self, [&](const DDS_DomainParticipantFactoryNode *node) {
+    return findParticipant(__func__, self, [&](const DDS_DomainParticipantFactoryNode *node) {
         return node->domain_id == domain_id && !DDS_DomainParticipant_is_vendor_specificI(node->participant);
     });
 }
@@ -866,7 +869,7 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_name(D
                          self == nullptr ? "self" : "participant_name");
         return nullptr;
     }
-    return findParticipant(self, [&](const DDS_DomainParticipantFactoryNode *node) {
+    return findParticipant(__func__, self, [&](const DDS_DomainParticipantFactoryNode *node) {
         const char *name = DDS_DomainParticipant_get_nameI(node->participant);
         return name != nullptr && std::strcmp(name, participant_name) == 0;
     });
@@ -879,7 +882,7 @@ DDS_DomainParticipant *DDS_DomainParticipantFactory_lookup_participant_by_builti
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "key");
         return nullptr;
     }
-    return findParticipant(self, [&](const DDS_DomainParticipantFactoryNode *node) {
+    return findParticipant(__func__, self, [&](const DDS_DomainParticipantFactoryNode *node) {
         DDS_BuiltinTopicKey_t candidate;
         return DDS_DomainParticipant_get_builtin_topic_key(node->participant, &candidate) == DDS_RETCODE_OK &&
                std::memcmp(candidate.value, key->value, sizeof(candidate.value)) == 0;

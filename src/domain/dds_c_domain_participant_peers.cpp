@@ -17,19 +17,44 @@ constexpr DDS_UnsignedLong kSubmodule = DDS_SUBMODULE_MASK_DOMAIN;
 
 enum class PeerChange { kAdd, kRemove };
 
-DDS_ReturnCode_t changePeer(DDS_DomainParticipant *self, const char *text, PeerChange change)
+DDS_ReturnCode_t changePeer(const char *function, DDS_DomainParticipant *self, const char *text, PeerChange change)
 {
     if (self == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (text == nullptr || text[0] == '\0') {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "peer_descriptor_string");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "peer_descriptor_string");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    if (DDS_DomainParticipant_get_workerI(self) == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
+    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
+    if (worker == nullptr) {
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "worker");
         return DDS_RETCODE_ERROR;
+    }
+    // What the thread is doing, once the arguments are known to be good: the refusals above
+    // print without it.
+    const dds::ActivityScope activity(dds::activityOf(self),
+                                      change == PeerChange::kAdd ? DDS_ACTIVITY_ADD_PEER_s : DDS_ACTIVITY_REMOVE_PEER_s,
+                                      text);
+    // A peer is removed only from the running participant discovery of an enabled participant,
+    // and not from a callback that holds the participant's tables.
+    if (change == PeerChange::kRemove) {
+        if (DDS_Entity_is_enabled(DDS_DomainParticipant_as_entity(self)) == DDS_BOOLEAN_FALSE) {
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_NOT_ENABLED);
+            return DDS_RETCODE_NOT_ENABLED;
+        }
+        if (DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, nullptr, worker,
+                                                      DDS_BOOLEAN_TRUE) == DDS_BOOLEAN_FALSE) {
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+            return DDS_RETCODE_ILLEGAL_OPERATION;
+        }
+        if (self->discovery.spdp_enabled == DDS_BOOLEAN_FALSE) {
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_UNSUPPORTED_s,
+                                "operation for this discovery plugin. This API is only valid for Simple Participant "
+                                "Discovery.");
+            return DDS_RETCODE_ILLEGAL_OPERATION;
+        }
     }
     const DDS_DomainParticipantPresentation &presentation = self->presentation;
     DDS_DiscoveryPeerDescriptor parsed{};
@@ -37,7 +62,6 @@ DDS_ReturnCode_t changePeer(DDS_DomainParticipant *self, const char *text, PeerC
                                                   &parsed) != DDS_RETCODE_OK) {
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     return change == PeerChange::kAdd
                    ? DDS_DomainParticipantDiscovery_add_peer(&self->discovery, nullptr, text,
                                                              &presentation.rtps_well_known_ports,
@@ -115,14 +139,12 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_check_peer(const char *descripto
 
 DDS_ReturnCode_t DDS_DomainParticipant_add_peer(DDS_DomainParticipant *self, const char *peer_desc_string)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_ADD_PEER_s, peer_desc_string);
-    return changePeer(self, peer_desc_string, PeerChange::kAdd);
+    return changePeer(__func__, self, peer_desc_string, PeerChange::kAdd);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_remove_peer(DDS_DomainParticipant *self, const char *peer_desc_string)
 {
-    const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_REMOVE_PEER_s, peer_desc_string);
-    return changePeer(self, peer_desc_string, PeerChange::kRemove);
+    return changePeer(__func__, self, peer_desc_string, PeerChange::kRemove);
 }
 
 }  // extern "C"

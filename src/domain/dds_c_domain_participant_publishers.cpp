@@ -120,6 +120,7 @@ DDS_Publisher *DDS_DomainParticipant_create_publisher(DDS_DomainParticipant *sel
 
 DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *self, DDS_Publisher *publisher)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (self == nullptr || publisher == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "publisher");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -133,21 +134,25 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_publisher(DDS_DomainParticipant *s
             [&] {
                 if (!DDS_DomainParticipant_is_operation_legalI(self, self->entity._ea, DDS_BOOLEAN_TRUE,
                                                                &publisher->entity, worker, DDS_BOOLEAN_TRUE)) {
-                    DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
-                    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
+                    DDSLog_warnFor(operation, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                        "publisher");
                     return DDS_RETCODE_ILLEGAL_OPERATION;
                 }
                 if (publisher->entity._participant != self) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
+                    DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                        "publisher");
                     return DDS_RETCODE_PRECONDITION_NOT_MET;
                 }
                 DDS_MONITORING_CALL_HOOK(self, publisher_delete_before, &publisher->entity);
                 const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
                         &publisher->entity, [publisher] { return DDS_Publisher_destroyI(publisher); });
                 if (result != DDS_RETCODE_OK) {
-                    DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "publisher");
+                    DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s,
+                                        "publisher");
                 } else {
-                    DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_DELETE_PUBLISHER);
+                    DDSLog_messageFor(operation, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN,
+                                      DDS_LOG_DELETE_PUBLISHER);
                 }
                 /* A publisher the core kept (writers left) is no longer the implicit one either:
                  * the next shortcut makes a new implicit publisher. */

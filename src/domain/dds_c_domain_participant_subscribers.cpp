@@ -117,6 +117,7 @@ DDS_Subscriber *DDS_DomainParticipant_create_subscriber(DDS_DomainParticipant *s
 
 DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *self, DDS_Subscriber *subscriber)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (self == nullptr || subscriber == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "subscriber");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -131,22 +132,22 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_subscriber(DDS_DomainParticipant *
             dds::hooks::of(self), dds::hooks::deleteSlot(dds::hooks::kSubscriber),
             [&] {
                 if (!belongsTo(subscriber, self)) {
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
+                    DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
                     return DDS_RETCODE_PRECONDITION_NOT_MET;
                 }
                 if (!DDS_DomainParticipant_is_operation_legalI(self, nullptr, DDS_BOOLEAN_TRUE, &subscriber->entity,
                                                                worker, DDS_BOOLEAN_TRUE)) {
-                    DDSLog_warn(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
+                    DDSLog_warnFor(operation, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
                     return DDS_RETCODE_ILLEGAL_OPERATION;
                 }
                 DDS_MONITORING_CALL_HOOK(self, subscriber_delete_before, &subscriber->entity);
                 const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
                         &subscriber->entity, [subscriber] { return DDS_Subscriber_destroyI(subscriber); });
                 if (result != DDS_RETCODE_OK) {
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
+                    DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "subscriber");
                 } else {
-                    DDSLog_message(VOX_LOG_BIT_LOCAL, kSubmodule, DDS_LOG_DELETE_SUBSCRIBER);
+                    DDSLog_messageFor(operation, VOX_LOG_BIT_LOCAL, kSubmodule, DDS_LOG_DELETE_SUBSCRIBER);
                 }
                 /* A subscriber the core kept (readers left) is no longer the implicit one either:
                  * the next shortcut makes a new implicit subscriber. */

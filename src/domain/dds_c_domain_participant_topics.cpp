@@ -292,37 +292,38 @@ struct FilteredTopicKind {
  * sequence that owns its buffer grows to the count; one that lent its buffer takes what fits and
  * answers OUT_OF_RESOURCES past that. */
 template <typename Kind>
-DDS_ReturnCode_t collectTopics(DDS_DomainParticipant *self, typename Kind::Seq *topics)
+DDS_ReturnCode_t collectTopics(const char *function, DDS_DomainParticipant *self, typename Kind::Seq *topics)
 {
     if (self == nullptr || topics == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : Kind::kArgument);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : Kind::kArgument);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(self);
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
     if (core == nullptr || worker == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, core == nullptr ? "presentation participant" : "worker");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s,
+                            core == nullptr ? "presentation participant" : "worker");
         return DDS_RETCODE_ERROR;
     }
     if (!legalAtTable(self, nullptr, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
         return DDS_RETCODE_ILLEGAL_OPERATION;
     }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     if (!DAVEParticipant_lockAllTopics(core, &reason, worker)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "lock");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "lock");
         return DDS_RETCODE_ERROR;
     }
     DDS_ReturnCode_t result = DDS_RETCODE_OK;
     const bool owned = Kind::hasOwnership(topics) != 0;
     const DDS_Long count = Kind::count(core);
     if (owned && Kind::maximum(topics) < count && !Kind::setMaximum(topics, count)) {
-        DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "maximum");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_SET_FAILURE_s, "maximum");
         result = DDS_RETCODE_ERROR;
     }
     typename Kind::Iterator *iterator = result == DDS_RETCODE_OK ? Kind::begin(core, worker) : nullptr;
     if (result == DDS_RETCODE_OK && iterator == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "iterator");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "iterator");
         result = DDS_RETCODE_ERROR;
     }
     if (result == DDS_RETCODE_OK) {
@@ -331,7 +332,7 @@ DDS_ReturnCode_t collectTopics(DDS_DomainParticipant *self, typename Kind::Seq *
         while (auto *next = Kind::next(core, iterator)) {
             typename Kind::Element *topic = Kind::facade(next);
             if (topic == nullptr) {
-                DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, Kind::kConversion);
+                DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, Kind::kConversion);
                 result = DDS_RETCODE_ERROR;
                 break;
             }
@@ -340,10 +341,11 @@ DDS_ReturnCode_t collectTopics(DDS_DomainParticipant *self, typename Kind::Seq *
             }
             if (length >= Kind::maximum(topics)) {
                 if (owned) {
-                    DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "length inconsistent with max_length");
+                    DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                        "length inconsistent with max_length");
                     result = DDS_RETCODE_ERROR;
                 } else {
-                    DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
+                    DDSLog_warnFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
                     result = DDS_RETCODE_OUT_OF_RESOURCES;
                 }
                 break;
@@ -356,7 +358,7 @@ DDS_ReturnCode_t collectTopics(DDS_DomainParticipant *self, typename Kind::Seq *
     }
     if (!DAVEParticipant_unlockAllTopics(core, &reason, worker)) {
         if (Kind::kLogsUnlockFailure) {
-            DDSLog_exception(kSubmodule, DDS_LOG_GET_FAILURE_s, "unlock");
+            DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_GET_FAILURE_s, "unlock");
         }
         result = DDS_RETCODE_ERROR;
     }
@@ -583,6 +585,7 @@ DDS_ReturnCode_t DDS_Topic_set_qos_with_profile(DDS_Topic *self, const char *lib
 
 DDS_ReturnCode_t DDS_DomainParticipant_delete_topic(DDS_DomainParticipant *self, DDS_Topic *topic)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (self == nullptr || topic == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "topic");
         return DDS_RETCODE_BAD_PARAMETER;
@@ -593,27 +596,28 @@ DDS_ReturnCode_t DDS_DomainParticipant_delete_topic(DDS_DomainParticipant *self,
             dds::hooks::of(self), dds::hooks::deleteSlot(dds::hooks::kTopic),
             [&] {
                 if (topic->_description._participant != self) {
-                    DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_PRECONDITION_TEMPLATE, "%s",
-                                             "The topic provided is not owned by the participant.\n");
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
+                    DDSLog_exceptionTemplateFor(operation, kSubmodule, VOX_LOG_PRECONDITION_TEMPLATE, "%s",
+                                                "The topic provided is not owned by the participant.\n");
+                    DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
                     return DDS_RETCODE_PRECONDITION_NOT_MET;
                 }
                 ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
                 if (!legalAtTable(self, DDS_Topic_as_entity(topic), worker)) {
-                    DDSLog_warn(kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
-                    DDSLog_exception(kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
+                    DDSLog_warnFor(operation, kSubmodule, DDS_LOG_ILLEGAL_OPERATION);
+                    DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_DESTRUCTION_FAILURE_s, "topic");
                     return DDS_RETCODE_ILLEGAL_OPERATION;
                 }
                 const char *name = DDS_TopicDescription_get_name(&topic->_description);
                 const char *type = DDS_TopicDescription_get_type_name(&topic->_description);
-                DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_DELETE_TEMPLATE,
-                                       "Topic: topic=%s, type=%s\n", name != nullptr ? name : "",
-                                       type != nullptr ? type : "");
+                DDSLog_messageTemplateFor(operation, VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_DELETE_TEMPLATE,
+                                          "Topic: topic=%s, type=%s\n", name != nullptr ? name : "",
+                                          type != nullptr ? type : "");
                 DDS_MONITORING_CALL_HOOK(self, topic_delete_before, DDS_Topic_as_entity(topic));
                 const DDS_ReturnCode_t result = VOX_Monitoring_destroyMonitoredEntityI(
                         DDS_Topic_as_entity(topic), [topic] { return DDS_Topic_destroyI(topic); });
                 if (result != DDS_RETCODE_OK) {
-                    DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s", "Topic\n");
+                    DDSLog_exceptionTemplateFor(operation, kSubmodule, VOX_LOG_FAILED_TO_DELETE_TEMPLATE, "%s",
+                                                "Topic\n");
                 }
                 return result;
             },
@@ -755,14 +759,14 @@ DDS_Topic *DDS_DomainParticipant_check_create_and_enable_topic_if_no_existI(DDS_
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_topics(DDS_DomainParticipant *self, DDS_TopicSeq *topics)
 {
-    return collectTopics<TopicKind>(self, topics);
+    return collectTopics<TopicKind>(__func__, self, topics);
 }
 
 DDS_ReturnCode_t DDS_DomainParticipant_get_contentfilteredtopics(DDS_DomainParticipant *self,
                                                                  DDS_ContentFilteredTopicSeq *topics)
 {
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_LOOKUP_CONTENTFILTERS);
-    return collectTopics<FilteredTopicKind>(self, topics);
+    return collectTopics<FilteredTopicKind>(__func__, self, topics);
 }
 
 /* ---- What publication and subscription ask about a topic's type ------------------------------- */

@@ -38,38 +38,40 @@ KOVA_Utility_NetworkCaptureGlobals g_capture = {"NetworkCaptureFile", 0};
 enum Operation : DDS_Long { kStart = 0, kStop = 1, kPause = 2, kResume = 3 };
 
 /* The participant's capture manager; NULL (logged) when there is none. */
-VOXNetioCapManager *managerOf(DDS_DomainParticipant *participant)
+VOXNetioCapManager *managerOf(const char *function, DDS_DomainParticipant *participant)
 {
     if (participant == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "participant");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "participant");
         return nullptr;
     }
     DAVEParticipant *core = DDS_DomainParticipant_get_presentation_participantI(participant);
     if (core == nullptr) {
-        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "facade");
+        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_s, "facade");
         return nullptr;
     }
     VOXNetioCapManager *manager = DAVEParticipant_getCaptureManager(core);
     if (manager == nullptr) {
-        DDSLog_exception(kSubmodule, DDS_LOG_UTILITY_NETWORK_CAPTURE_ENABLE);
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_UTILITY_NETWORK_CAPTURE_ENABLE);
     }
     return manager;
 }
 
-void warnThreadSettings(const KOVA_Utility_NetworkCaptureParams_t &params)
+void warnThreadSettings(const char *function, const KOVA_Utility_NetworkCaptureParams_t &params)
 {
     if (DDS_LongSeq_get_maximum(const_cast<DDS_LongSeq *>(&params.thread_settings.cpu_list)) > 0) {
-        DDSLog_warn(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "DDS_ThreadSettings_t::cpu_list not supported");
+        DDSLog_warnFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s, "DDS_ThreadSettings_t::cpu_list not supported");
     }
     if (params.thread_settings.cpu_rotation != 0) {
-        DDSLog_warn(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "DDS_ThreadSettings_t::cpu_rotation not supported");
+        DDSLog_warnFor(function, kSubmodule, DDS_LOG_BAD_PARAMETER_s,
+                       "DDS_ThreadSettings_t::cpu_rotation not supported");
     }
 }
 
-bool captureEnabled()
+bool captureEnabled(const char *function)
 {
     if (!VOXNetioCap_isNetworkCaptureEnabled()) {
-        DDSLog_exception(kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s, "network capture must be enabled first");
+        DDSLog_exceptionFor(function, kSubmodule, DDS_LOG_PRECONDITION_NOT_MET_s,
+                            "network capture must be enabled first");
         return false;
     }
     return true;
@@ -77,16 +79,17 @@ bool captureEnabled()
 
 /* The core's default parameters as the API's record (finalize it after use); false (logged)
  * when they cannot be had. */
-bool defaultParams(KOVA_Utility_NetworkCaptureParams_t *out)
+bool defaultParams(const char *function, KOVA_Utility_NetworkCaptureParams_t *out)
 {
     KOVA_Utility_NetworkCaptureParams_t_initialize(out);
     VOXNetioCapParams core;
     if (!VOXNetioCapManager_getDefaultParams(&core)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "network capture default parameters");
+        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_s, "network capture default parameters");
         return false;
     }
     if (!VOXNetioCapParams_toUtilityParams(&core, out)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_GET_FAILURE_s, "KOVA_Utility_NetworkCaptureParams_t from VOXNetioCapParams");
+        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_GET_FAILURE_s,
+                            "KOVA_Utility_NetworkCaptureParams_t from VOXNetioCapParams");
         return false;
     }
     return true;
@@ -94,16 +97,16 @@ bool defaultParams(KOVA_Utility_NetworkCaptureParams_t *out)
 
 /* Runs `body` under the process globals' lock ("lock globals"/"unlock globals" on failure). */
 template <typename Body>
-DDS_Boolean underGlobalsLock(Body body)
+DDS_Boolean underGlobalsLock(const char *function, Body body)
 {
     DDS_DomainParticipantGlobals *globals = DDS_DomainParticipantGlobals_get_instanceI();
     if (DDS_DomainParticipantGlobals_lock(globals) != 0) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "lock globals");
+        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "lock globals");
         return DDS_BOOLEAN_FALSE;
     }
     bool result = body();
     if (DDS_DomainParticipantGlobals_unlock(globals) != 0) {
-        DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "unlock globals");
+        DDSLog_exceptionFor(function, kSubmodule, VOX_LOG_ANY_FAILURE_s, "unlock globals");
         result = false;
     }
     return result ? DDS_BOOLEAN_TRUE : DDS_BOOLEAN_FALSE;
@@ -171,8 +174,8 @@ DDS_Boolean KOVA_Utility_start_network_capture_w_params_for_participant(DDS_Doma
                          participant == nullptr ? "participant" : filename == nullptr ? "filename" : "utilityParams");
         return DDS_BOOLEAN_FALSE;
     }
-    warnThreadSettings(*params);
-    VOXNetioCapManager *manager = managerOf(participant);
+    warnThreadSettings(__func__, *params);
+    VOXNetioCapManager *manager = managerOf(__func__, participant);
     if (manager == nullptr) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -194,12 +197,12 @@ DDS_Boolean KOVA_Utility_start_network_capture_for_participant(DDS_DomainPartici
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, participant == nullptr ? "participant" : "filename");
         return DDS_BOOLEAN_FALSE;
     }
-    if (managerOf(participant) == nullptr) {
+    if (managerOf(__func__, participant) == nullptr) {
         return DDS_BOOLEAN_FALSE;
     }
     KOVA_Utility_NetworkCaptureParams_t params;
     DDS_Boolean result = DDS_BOOLEAN_FALSE;
-    if (defaultParams(&params)) {
+    if (defaultParams(__func__, &params)) {
         result = KOVA_Utility_start_network_capture_w_params_for_participant(participant, filename, &params);
         if (!result) {
             DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
@@ -212,7 +215,7 @@ DDS_Boolean KOVA_Utility_start_network_capture_for_participant(DDS_DomainPartici
 
 DDS_Boolean KOVA_Utility_stop_network_capture_for_participant(DDS_DomainParticipant *participant)
 {
-    VOXNetioCapManager *manager = managerOf(participant);
+    VOXNetioCapManager *manager = managerOf(__func__, participant);
     if (manager == nullptr) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -222,7 +225,7 @@ DDS_Boolean KOVA_Utility_stop_network_capture_for_participant(DDS_DomainParticip
 
 DDS_Boolean KOVA_Utility_pause_network_capture_for_participant(DDS_DomainParticipant *participant)
 {
-    VOXNetioCapManager *manager = managerOf(participant);
+    VOXNetioCapManager *manager = managerOf(__func__, participant);
     if (manager == nullptr) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -235,7 +238,7 @@ DDS_Boolean KOVA_Utility_pause_network_capture_for_participant(DDS_DomainPartici
 
 DDS_Boolean KOVA_Utility_resume_network_capture_for_participant(DDS_DomainParticipant *participant)
 {
-    VOXNetioCapManager *manager = managerOf(participant);
+    VOXNetioCapManager *manager = managerOf(__func__, participant);
     if (manager == nullptr) {
         return DDS_BOOLEAN_FALSE;
     }
@@ -383,7 +386,7 @@ DDS_Boolean KOVA_Utility_set_default_network_capture_params(const KOVA_Utility_N
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "params");
         return DDS_BOOLEAN_FALSE;
     }
-    if (!captureEnabled()) {
+    if (!captureEnabled(__func__)) {
         return DDS_BOOLEAN_FALSE;
     }
     VOXNetioCapParams core = VOX_NETIO_CAP_PARAMS_DEFAULT;
@@ -401,15 +404,16 @@ DDS_Boolean KOVA_Utility_set_default_network_capture_params(const KOVA_Utility_N
 DDS_Boolean KOVA_Utility_start_network_capture_w_params(const char *filename_prefix,
                                                         const KOVA_Utility_NetworkCaptureParams_t *params)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (filename_prefix == nullptr || params == nullptr) {
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, filename_prefix == nullptr ? "filename" : "params");
         return DDS_BOOLEAN_FALSE;
     }
-    warnThreadSettings(*params);
-    if (!captureEnabled()) {
+    warnThreadSettings(__func__, *params);
+    if (!captureEnabled(__func__)) {
         return DDS_BOOLEAN_FALSE;
     }
-    return underGlobalsLock([&] {
+    return underGlobalsLock(__func__, [&] {
         if (g_capture.is_global != 0) {
             return true;  // the first prefix and parameters stay
         }
@@ -420,11 +424,13 @@ DDS_Boolean KOVA_Utility_start_network_capture_w_params(const char *filename_pre
         g_capture.file_prefix[kept] = '\0';
         std::strncat(g_capture.file_prefix, "_GUID-", kNameSize - 1 - kept);
         if (!KOVA_Utility_set_default_network_capture_params(params)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "error setting the default parameters for network capture");
+            DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                "error setting the default parameters for network capture");
             return false;
         }
         if (!KOVA_Utility_run_network_capture_operation_for_all_participants(kStart)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s, "error starting network capture for all participants");
+            DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                "error starting network capture for all participants");
             return false;
         }
         g_capture.is_global = 1;
@@ -438,12 +444,12 @@ DDS_Boolean KOVA_Utility_start_network_capture(const char *filename_prefix)
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, "filename");
         return DDS_BOOLEAN_FALSE;
     }
-    if (!captureEnabled()) {
+    if (!captureEnabled(__func__)) {
         return DDS_BOOLEAN_FALSE;
     }
     KOVA_Utility_NetworkCaptureParams_t params;
     DDS_Boolean result = DDS_BOOLEAN_FALSE;
-    if (defaultParams(&params)) {
+    if (defaultParams(__func__, &params)) {
         result = KOVA_Utility_start_network_capture_w_params(filename_prefix, &params);
         if (!result) {
             DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
@@ -457,17 +463,19 @@ DDS_Boolean KOVA_Utility_start_network_capture(const char *filename_prefix)
 
 DDS_Boolean KOVA_Utility_stop_network_capture(void)
 {
-    if (!captureEnabled()) {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
+    if (!captureEnabled(__func__)) {
         return DDS_BOOLEAN_FALSE;
     }
-    return underGlobalsLock([] {
+    return underGlobalsLock(__func__, [] {
         if (g_capture.is_global == 0) {
             return true;
         }
         if (!KOVA_Utility_run_network_capture_operation_for_all_participants(kStop)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                             "stop network capture for all participants. There was at least one participant that could "
-                             "not be stopped");
+            DDSLog_exceptionFor(
+                    operation, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                    "stop network capture for all participants. There was at least one participant that could "
+                    "not be stopped");
             return false;
         }
         g_capture.is_global = 0;
@@ -477,14 +485,15 @@ DDS_Boolean KOVA_Utility_stop_network_capture(void)
 
 DDS_Boolean KOVA_Utility_pause_network_capture(void)
 {
-    if (!captureEnabled()) {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
+    if (!captureEnabled(__func__)) {
         return DDS_BOOLEAN_FALSE;
     }
-    return underGlobalsLock([] {
+    return underGlobalsLock(__func__, [] {
         if (!KOVA_Utility_run_network_capture_operation_for_all_participants(kPause)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                             "pause network capture for all participants. There was at least one participant that "
-                             "could not be paused");
+            DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                "pause network capture for all participants. There was at least one participant that "
+                                "could not be paused");
             return false;
         }
         return true;
@@ -493,14 +502,15 @@ DDS_Boolean KOVA_Utility_pause_network_capture(void)
 
 DDS_Boolean KOVA_Utility_resume_network_capture(void)
 {
-    if (!captureEnabled()) {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
+    if (!captureEnabled(__func__)) {
         return DDS_BOOLEAN_FALSE;
     }
-    return underGlobalsLock([] {
+    return underGlobalsLock(__func__, [] {
         if (!KOVA_Utility_run_network_capture_operation_for_all_participants(kResume)) {
-            DDSLog_exception(kSubmodule, VOX_LOG_ANY_FAILURE_s,
-                             "resume network capture for all participants. There was at least one participant that "
-                             "could not be resumed");
+            DDSLog_exceptionFor(operation, kSubmodule, VOX_LOG_ANY_FAILURE_s,
+                                "resume network capture for all participants. There was at least one participant that "
+                                "could not be resumed");
             return false;
         }
         return true;

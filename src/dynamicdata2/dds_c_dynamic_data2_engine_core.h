@@ -275,7 +275,7 @@ DDS_ReturnCode_t setText(DDS_DynamicData2 *self, const char *name, DDS_DynamicDa
                          bool wide, const char *function);
 DDS_ReturnCode_t getText(const DDS_DynamicData2 *self, void **value, DDS_UnsignedLong *size, const char *name,
                          DDS_DynamicDataMemberId id, bool wide, const char *function, bool loan = false);
-bool ownNodes(TC *tc, std::vector<TC *> &visited, int depth);
+bool ownNodes(const char *function, TC *tc, std::vector<TC *> &visited, int depth);
 bool referencesReachable(const TC *tc, std::vector<const TC *> &visited, int depth);
 void destroyCopy(DDS_DynamicData2 *self);
 bool isXcdr2(uint16_t id);

@@ -8,8 +8,8 @@ namespace dds_dynamic_data2 {
 
 // Walks the copy and gives every string node that the copy shares with other type codes (a static
 // one) a node of its own, since the layout writes into the nodes; refuses other shared nodes that
-// the layout would write into.
-bool ownNodes(TC *tc, std::vector<TC *> &visited, int depth)
+// the layout would write into (the refusal is logged for `function`).
+bool ownNodes(const char *function, TC *tc, std::vector<TC *> &visited, int depth)
 {
     if (tc == nullptr || depth > kMaxDepth) {
         return tc == nullptr;
@@ -44,11 +44,11 @@ bool ownNodes(TC *tc, std::vector<TC *> &visited, int depth)
             if (kind == DDS_TK_NULL) {
                 return true;
             }
-            DDSLog_exception(DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
-                             "static type code inside a dynamic type");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA_TYPE_NOT_SUPPORTED_s,
+                                "static type code inside a dynamic type");
             return false;
         }
-        return ownNodes(node, visited, depth + 1);
+        return ownNodes(function, node, visited, depth + 1);
     };
     DDS_TCKind kind = kindOf(tc);
     if (kind == DDS_TK_SEQUENCE || kind == DDS_TK_ARRAY || kind == DDS_TK_ALIAS) {
@@ -352,7 +352,8 @@ DDS_TypeCode *DDS_DynamicData2_assert_typecode(VOXXCdrInterpreterPrograms *progr
     TC *copy = DDS_TypeCodeFactory_clone_tc_optimizedI(factory, type, DDS_BOOLEAN_TRUE, &ex);
     TC *top = resolve(copy);
     std::vector<TC *> visited;
-    bool ok = copy != nullptr && ex == DDS_EXCEPTION_NONE && top != nullptr && ownNodes(copy, visited, 0);
+    bool ok = copy != nullptr && ex == DDS_EXCEPTION_NONE && top != nullptr &&
+              ownNodes("DDS_DynamicData2_bind_typeI", copy, visited, 0);
     std::vector<const TC *> chain;
     CycleWalk cycles;
     ok = ok && cycles.check(top, chain, 0);

@@ -333,26 +333,28 @@ bool restoreBuiltinDevice(KOVA_Config_Logger &logger)
 }
 
 /* Installed: lines go to the file (NULL: standard output) through the back end's built-in devices. */
-bool selectBuiltinFile(FILE *file)
+bool selectBuiltinFile(const char *function, FILE *file)
 {
     if (file != nullptr) {
         if (!ADVLOGLogger_setDeviceBuiltinFile(file, 0x7FFFFFFF, nullptr, 0)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s, "built-in file logger device");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s,
+                                "built-in file logger device");
             return false;
         }
         if (!ADVLOGLogger_setDevice(ADVLOG_DEVICE_KIND_BUILTIN_STDIO, nullptr, nullptr, 0)) {
-            DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s",
-                                     "Stdio device to NULL\n");
+            DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s",
+                                        "Stdio device to NULL\n");
         }
         return true;
     }
     if (!ADVLOGLogger_setDeviceBuiltinStdio(nullptr, 0)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s, "built-in STDIO logger device");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_SET_FAILURE_s,
+                            "built-in STDIO logger device");
         return false;
     }
     if (!ADVLOGLogger_setDevice(ADVLOG_DEVICE_KIND_BUILTIN_FILE, nullptr, nullptr, 0)) {
-        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s",
-                                 "File device to NULL\n");
+        DDSLog_exceptionTemplateFor(function, DDS_SUBMODULE_MASK_KOVA_CONFIG, VOX_LOG_FAILED_TO_SET_TEMPLATE, "%s",
+                                    "File device to NULL\n");
     }
     return true;
 }
@@ -697,7 +699,7 @@ DDS_Boolean KOVA_Config_Logger_set_output_file(KOVA_Config_Logger *self, FILE *f
     if (!lock.taken()) {
         return DDS_BOOLEAN_FALSE;
     }
-    if (isInstalled(*self) && !selectBuiltinFile(file)) {
+    if (isInstalled(*self) && !selectBuiltinFile(__func__, file)) {
         return DDS_BOOLEAN_FALSE;
     }
     if (!closeFileByName(*self)) {
@@ -734,7 +736,7 @@ DDS_Boolean KOVA_Config_Logger_set_output_file_name(KOVA_Config_Logger *self, co
     }
     WriteLock lock(*self);
     /* NULL is standard output again, also when the application had handed a file of its own. */
-    if (!lock.taken() || (isInstalled(*self) && !selectBuiltinFile(file))) {
+    if (!lock.taken() || (isInstalled(*self) && !selectBuiltinFile(__func__, file))) {
         if (file != nullptr) {
             std::fclose(file);
         }

@@ -155,8 +155,8 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_checkLevelI(DDS_AsyncWaitSet *self, const char
 /* ---- Creation ---- */
 
 /* The steps of DDS_AsyncWaitSet_initialize; FALSE leaves what was made for the caller to release. */
-static DDS_Boolean initializeAsyncWaitSet(DDS_AsyncWaitSet *self, DDS_DomainParticipantFactory *factory,
-                                          DDS_AsyncWaitSetGlobals *globals,
+static DDS_Boolean initializeAsyncWaitSet(const char *function, DDS_AsyncWaitSet *self,
+                                          DDS_DomainParticipantFactory *factory, DDS_AsyncWaitSetGlobals *globals,
                                           const struct DDS_AsyncWaitSetProperty_t *property,
                                           const struct DDS_AsyncWaitSetListener *listener,
                                           const struct DDS_ThreadFactory *thread_factory,
@@ -169,7 +169,7 @@ static DDS_Boolean initializeAsyncWaitSet(DDS_AsyncWaitSet *self, DDS_DomainPart
     self->compare_data = compare_data;
     self->pool_mode = property->thread_pool_size != 1;
     if (DDS_AsyncWaitSetProperty_t_copy(&self->property, property) == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_COPY_FAILURE_s, "property");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_COPY_FAILURE_s, "property");
         return DDS_BOOLEAN_FALSE;
     }
     ZIZOWorkerFactory *workerFactory = DDS_AsyncWaitSetGlobals_workerFactoryI(globals);
@@ -180,29 +180,32 @@ static DDS_Boolean initializeAsyncWaitSet(DDS_AsyncWaitSet *self, DDS_DomainPart
     self->critical_section_ea =
             ZIZOWorkerFactory_createExclusiveAreaEx(workerFactory, property->level + 1, self->critical_section_ea_name);
     if (self->critical_section_ea == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, self->critical_section_ea_name);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
+                            self->critical_section_ea_name);
         return DDS_BOOLEAN_FALSE;
     }
     self->waitset = DDS_WaitSet_newI(factory, property->waitset_property.max_event_count,
                                      &property->waitset_property.max_event_delay);
     if (self->waitset == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_CREATE_FAILURE_s, "shared WaitSet");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_CREATE_FAILURE_s, "shared WaitSet");
         return DDS_BOOLEAN_FALSE;
     }
     self->request_condition = DDS_CountingCondition_newI(factory);
     if (self->request_condition == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_CREATE_FAILURE_s, "shared request condition");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_CREATE_FAILURE_s,
+                            "shared request condition");
         return DDS_BOOLEAN_FALSE;
     }
     if (DDS_WaitSet_attach_condition(self->waitset, reinterpret_cast<DDS_Condition *>(self->request_condition)) !=
         DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "attach internal request condition");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s,
+                            "attach internal request condition");
         return DDS_BOOLEAN_FALSE;
     }
     const DDS_UnsignedLong count = property->thread_pool_size;
     if (!VOXOsapiHeap_allocateArray(&self->threads, count, struct DDS_AsyncWaitSetThread)) {
         self->threads = nullptr;
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_CREATE_FAILURE_s, "thread pool");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_CREATE_FAILURE_s, "thread pool");
         return DDS_BOOLEAN_FALSE;
     }
     for (DDS_UnsignedLong i = 0; i < count; ++i) {
@@ -213,14 +216,15 @@ static DDS_Boolean initializeAsyncWaitSet(DDS_AsyncWaitSet *self, DDS_DomainPart
     self->ready_semaphore = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_COUNTING, nullptr);
     self->go_semaphore = VOXOsapiSemaphore_new(VOX_OSAPI_SEMAPHORE_KIND_COUNTING, nullptr);
     if (self->ready_semaphore == nullptr || self->go_semaphore == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "thread start semaphore");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
+                            "thread start semaphore");
         return DDS_BOOLEAN_FALSE;
     }
     if (self->pool_mode) {
         self->barrier = VOXOsapiBarrier_new(static_cast<int>(count));
         if (self->barrier == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
-                             "internal request synchronization VOXOsapiBarrier");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
+                                "internal request synchronization VOXOsapiBarrier");
             return DDS_BOOLEAN_FALSE;
         }
         if (!buildAreaName(self->synchronizer_ea_name, sizeof(self->synchronizer_ea_name),
@@ -230,7 +234,8 @@ static DDS_Boolean initializeAsyncWaitSet(DDS_AsyncWaitSet *self, DDS_DomainPart
         self->synchronizer_ea =
                 ZIZOWorkerFactory_createExclusiveAreaEx(workerFactory, property->level, self->synchronizer_ea_name);
         if (self->synchronizer_ea == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, self->synchronizer_ea_name);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
+                                self->synchronizer_ea_name);
             return DDS_BOOLEAN_FALSE;
         }
     }
@@ -244,7 +249,7 @@ static DDS_Boolean initializeAsyncWaitSet(DDS_AsyncWaitSet *self, DDS_DomainPart
         self->thread_factory = *thread_factory;
     }
     if (self->thread_factory.create_thread == nullptr || self->thread_factory.delete_thread == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_GET_FAILURE_s, "thread factory");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_GET_FAILURE_s, "thread factory");
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;
@@ -257,7 +262,8 @@ DDS_Boolean DDS_AsyncWaitSet_initialize(DDS_AsyncWaitSet *self, DDS_DomainPartic
                                         const struct DDS_ThreadFactory *thread_factory,
                                         DDS_AsyncWaitSet_CompareHandlersFunction compare, void *compare_data)
 {
-    if (!initializeAsyncWaitSet(self, factory, globals, property, listener, thread_factory, compare, compare_data)) {
+    if (!initializeAsyncWaitSet(__func__, self, factory, globals, property, listener, thread_factory, compare,
+                                compare_data)) {
         DDS_AsyncWaitSet_releaseResourcesI(self);
         return DDS_BOOLEAN_FALSE;
     }

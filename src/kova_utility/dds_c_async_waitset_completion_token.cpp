@@ -164,11 +164,12 @@ namespace {
 
 /* Lends a token; `application` marks one lent to the application, which keeps the wait set from
  * being deleted until it is given back (a token lent for one blocking call comes back by itself). */
-DDS_AsyncWaitSetCompletionToken *loanToken(DDS_AsyncWaitSet *self, bool application)
+DDS_AsyncWaitSetCompletionToken *loanToken(const char *function, DDS_AsyncWaitSet *self, bool application)
 {
     vox::zizo::AreaGuard area(DDS_AsyncWaitSet_callerWorkerI(self), self->critical_section_ea);
     if (!area.entered()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, "enter");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s,
+                            "enter");
         return nullptr;
     }
     DDS_AsyncWaitSetCompletionToken *token = nullptr;
@@ -179,8 +180,8 @@ DDS_AsyncWaitSetCompletionToken *loanToken(DDS_AsyncWaitSet *self, bool applicat
     } else {
         token = DDS_SemaphoreAsyncWaitSetCompletionToken_new(self);
         if (token == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
-                             "DDS_AsyncWaitSetCompletionToken");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
+                                "DDS_AsyncWaitSetCompletionToken");
         }
     }
     if (token != nullptr) {
@@ -192,7 +193,8 @@ DDS_AsyncWaitSetCompletionToken *loanToken(DDS_AsyncWaitSet *self, bool applicat
         }
     }
     if (!area.leave()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, "leave");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s,
+                            "leave");
         return nullptr;
     }
     return token;
@@ -213,7 +215,7 @@ extern "C" {
 
 DDS_AsyncWaitSetCompletionToken *DDS_AsyncWaitSet_loanCompletionToken(DDS_AsyncWaitSet *self)
 {
-    return loanToken(self, false);
+    return loanToken(__func__, self, false);
 }
 
 DDS_ReturnCode_t DDS_AsyncWaitSet_returnLoanedCompletionToken(DDS_AsyncWaitSet *self,
@@ -377,7 +379,7 @@ DDS_AsyncWaitSetCompletionToken *DDS_AsyncWaitSet_create_completion_token(DDS_As
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s, "self");
         return nullptr;
     }
-    DDS_AsyncWaitSetCompletionToken *token = loanToken(self, true);
+    DDS_AsyncWaitSetCompletionToken *token = loanToken(__func__, self, true);
     if (token == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "loan completion token");
     }

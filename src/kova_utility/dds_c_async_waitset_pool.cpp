@@ -291,7 +291,7 @@ void *DDS_AsyncWaitSet_run(void *param)
 namespace {
 
 /* Creates the thread of `index`; false after logging. */
-bool createThread(DDS_AsyncWaitSet *self, DDS_Long index)
+bool createThread(const char *function, DDS_AsyncWaitSet *self, DDS_Long index)
 {
     DDS_AsyncWaitSetThread *thread = &self->threads[index];
     DDS_AsyncWaitSetThread_finalize(thread);
@@ -302,17 +302,19 @@ bool createThread(DDS_AsyncWaitSet *self, DDS_Long index)
     thread->setup_failed = false;
     if (!VOXOsapiHeap_allocateString(&thread->name, kThreadNameCapacity - 1)) {
         thread->name = nullptr;
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "allocate space for thread name");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s,
+                            "allocate space for thread name");
         return false;
     }
     if (!DDS_AsyncWaitSet_create_thread_name(thread->name, self->property.thread_name_prefix, index)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "AsyncWaitSet Thread Name");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s,
+                            "AsyncWaitSet Thread Name");
         return false;
     }
     thread->thread = self->thread_factory.create_thread(self->thread_factory.factory_data, thread->name,
                                                         &self->property.thread_settings, DDS_AsyncWaitSet_run, thread);
     if (thread->thread == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "processing thread");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_CREATION_FAILURE_s, "processing thread");
         return false;
     }
     return true;
@@ -443,6 +445,7 @@ void DDS_AsyncWaitSetThread_finalize(struct DDS_AsyncWaitSetThread *thread)
 DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(DDS_AsyncWaitSet *self,
                                                               DDS_AsyncWaitSetCompletionToken *completion_token)
 {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
     if (self == nullptr || completion_token == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, DDS_LOG_BAD_PARAMETER_s,
                          self == nullptr ? "self" : "completion_token");
@@ -461,7 +464,8 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(DDS_AsyncWaitSet *
     }
     auto leave = [&]() {
         if (!ZIZOWorker_leaveExclusiveArea(worker, nullptr, self->critical_section_ea)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s, "leave");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_KOVA_UTILITY, ZIZO_LOG_WORKER_EXCLUSIVE_AREA_FAILURE_s,
+                                "leave");
             return false;
         }
         return true;
@@ -521,7 +525,7 @@ DDS_ReturnCode_t DDS_AsyncWaitSet_start_with_completion_token(DDS_AsyncWaitSet *
     DDS_Long created = 0;
     bool failed = false;
     for (; created < size; ++created) {
-        if (!createThread(self, created)) {
+        if (!createThread(__func__, self, created)) {
             DDSLog_exception(DDS_SUBMODULE_MASK_KOVA_UTILITY, VOX_LOG_ANY_FAILURE_s, "DDS_AsyncWaitSet_createThread");
             failed = true;
             break;

@@ -79,27 +79,28 @@ bool isSentinel(const char *name)
 
 /* Whether an entity takes its QoS from the configuration (the library and profile names given are
  * the sentinel), with the status message when one of the names is then ignored. */
-bool qosFromConfiguration(const char *library, const char *profile, const char *libraryMessage,
+bool qosFromConfiguration(const char *function, const char *library, const char *profile, const char *libraryMessage,
                           const char *profileMessage)
 {
     const bool librarySentinel = isSentinel(library);
     const bool profileSentinel = isSentinel(profile);
     if (librarySentinel && !profileSentinel) {
-        DDSLog_message(VOX_LOG_BIT_LOCAL, MODULE, VOX_LOG_ANY_s, libraryMessage);
+        DDSLog_messageFor(function, VOX_LOG_BIT_LOCAL, MODULE, VOX_LOG_ANY_s, libraryMessage);
     } else if (!librarySentinel && profileSentinel) {
-        DDSLog_message(VOX_LOG_BIT_LOCAL, MODULE, VOX_LOG_ANY_s, profileMessage);
+        DDSLog_messageFor(function, VOX_LOG_BIT_LOCAL, MODULE, VOX_LOG_ANY_s, profileMessage);
     }
     return librarySentinel || profileSentinel;
 }
 
 /* The per-copy entity names of a multiplied element: name, name#1, name#2, ... */
-DDS_ReturnCode_t makeCopyNames(DDS_StringSeq *names, DDS_XMLObject *element, DDS_Long count, const char *what)
+DDS_ReturnCode_t makeCopyNames(const char *function, DDS_StringSeq *names, DDS_XMLObject *element, DDS_Long count,
+                               const char *what)
 {
     const DDS_Long n = count > 0 ? count : 0;
     if (!DDS_StringSeq_ensure_length(names, n, n)) {
         char message[64];
         std::snprintf(message, sizeof(message), "Ensure %s name sequence length", what);
-        DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, message);
+        DDSLog_exceptionFor(function, MODULE, VOX_LOG_ANY_FAILURE_s, message);
         return DDS_RETCODE_ERROR;
     }
     const char *base = nameOf(element);
@@ -110,7 +111,7 @@ DDS_ReturnCode_t makeCopyNames(DDS_StringSeq *names, DDS_XMLObject *element, DDS
         if (*slot == nullptr) {
             char message[64];
             std::snprintf(message, sizeof(message), "Allocate space for %s name", what);
-            DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, message);
+            DDSLog_exceptionFor(function, MODULE, VOX_LOG_ANY_FAILURE_s, message);
             DDS_StringSeq_set_length(names, 0);
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
@@ -176,14 +177,14 @@ void appendInfo(DDS_FactoryXmlPlugin *plugin, DDS_ProxyTypeSupportInfo *record)
 
 /* Registers the type N of a topic element with the participant (the step that asserts the
  * registered type); false after logging. */
-bool assertRegisteredType(DDS_FactoryXmlPlugin *plugin, DDS_DomainParticipant *participant,
+bool assertRegisteredType(const char *function, DDS_FactoryXmlPlugin *plugin, DDS_DomainParticipant *participant,
                           DDS_XMLParticipant *xmlParticipant, DDS_XMLRegisterType *registerType, const char *typeName)
 {
     if (isBuiltinTypeName(typeName)) {
         return true;
     }
     if (DDS_DomainParticipantFactory_lockI(plugin->factory) != 0) {
-        DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        DDSLog_exceptionFor(function, MODULE, VOX_LOG_ANY_FAILURE_s, "lock factory");
         return false;
     }
     const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(DDS_DomainParticipant_as_entity(participant));
@@ -205,14 +206,14 @@ bool assertRegisteredType(DDS_FactoryXmlPlugin *plugin, DDS_DomainParticipant *p
                 hooks->delete_property(property);
             }
             if (proxy == nullptr) {
-                DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
-                                         "%s:!create ProxyTypeSupport for registered type name \"%s\"\n", __func__,
-                                         typeName);
+                DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                            "%s:!create ProxyTypeSupport for registered type name \"%s\"\n", __func__,
+                                            typeName);
                 ok = false;
             } else if (DDS_FactoryXmlPlugin_addProxyTypeSupportInfo(plugin, &handle, typeName, proxy) == nullptr) {
-                DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
-                                         "%s:Error adding ProxyTypeSupportInfo for registered type name \"%s\"\n",
-                                         __func__, typeName);
+                DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                            "%s:Error adding ProxyTypeSupportInfo for registered type name \"%s\"\n",
+                                            __func__, typeName);
                 DDS_ProxyTypeSupport_delete(proxy);
                 proxy = nullptr;
                 ok = false;
@@ -221,36 +222,37 @@ bool assertRegisteredType(DDS_FactoryXmlPlugin *plugin, DDS_DomainParticipant *p
                    DDS_ProxyTypeSupport_create_noop_proxy_typesupport) {
             registerWithParticipant = false;
         } else {
-            DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
-                                     "%s:failed to get type definition for XML <register_type name=\"%s\">\n",
-                                     __func__, nameOf(&registerType->base));
+            DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                        "%s:failed to get type definition for XML <register_type name=\"%s\">\n",
+                                        __func__, nameOf(&registerType->base));
             ok = false;
         }
     } else if (proxy == nullptr) {
-        DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
-                                 "%s:type support or XML RegisterType \"%s\" not found in XML Participant \"%s\"\n",
-                                 __func__, typeName, nameOf(&xmlParticipant->base));
+        DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                    "%s:type support or XML RegisterType \"%s\" not found in XML Participant \"%s\"\n",
+                                    __func__, typeName, nameOf(&xmlParticipant->base));
         ok = false;
     }
     if (DDS_DomainParticipantFactory_unlockI(plugin->factory) != 0) {
-        DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        DDSLog_exceptionFor(function, MODULE, VOX_LOG_ANY_FAILURE_s, "lock factory");
         return false;
     }
     if (!ok || !registerWithParticipant) {
         return ok;
     }
     if (DDS_ProxyTypeSupport_registerType(proxy, participant, typeName) != DDS_RETCODE_OK) {
-        DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE, "%s:Error registering type with registered name \"%s\"\n",
-                                 __func__, typeName);
+        DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                    "%s:Error registering type with registered name \"%s\"\n", __func__, typeName);
         return false;
     }
     return true;
 }
 
 /* The content-filtered topic of copy i of a filtered reader element: F, F#1, F#2, ... */
-DDS_TopicDescription *assertContentFilteredTopic(DDS_FactoryXmlPlugin *plugin, DDS_DomainParticipant *participant,
-                                                 DDS_Topic *topic, DDS_XMLDataReader *xmlReader,
-                                                 DDS_XMLParticipant *xmlParticipant, DDS_Long copy)
+DDS_TopicDescription *assertContentFilteredTopic(const char *function, DDS_FactoryXmlPlugin *plugin,
+                                                 DDS_DomainParticipant *participant, DDS_Topic *topic,
+                                                 DDS_XMLDataReader *xmlReader, DDS_XMLParticipant *xmlParticipant,
+                                                 DDS_Long copy)
 {
     char name[256];
     const char *filtered = DDS_XMLDataReader_get_filtered_topic_name(xmlReader);
@@ -259,38 +261,39 @@ DDS_TopicDescription *assertContentFilteredTopic(DDS_FactoryXmlPlugin *plugin, D
                            : std::snprintf(name, sizeof(name), "%s", filtered != nullptr ? filtered : "");
     DDS_TopicDescription *description = nullptr;
     if (written < 0 || static_cast<std::size_t>(written) >= sizeof(name)) {
-        DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, "compose ContentFilteredTopic name");
+        DDSLog_exceptionFor(function, MODULE, VOX_LOG_ANY_FAILURE_s, "compose ContentFilteredTopic name");
     } else {
         DDS_TopicDescription *existing = DDS_DomainParticipant_lookup_topicdescription(participant, name);
         if (existing != nullptr && DDS_ContentFilteredTopic_narrow(existing) != nullptr) {
-            DDSLog_warnTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
-                                "%s: ContentFilteredTopic with name\"%s\" already exists.\nFilter settings in XML "
-                                "DataReader \"%s\" will be ignored\n",
-                                __func__, name, fullNameOf(&xmlReader->base));
+            DDSLog_warnTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                   "%s: ContentFilteredTopic with name\"%s\" already exists.\nFilter settings in XML "
+                                   "DataReader \"%s\" will be ignored\n",
+                                   __func__, name, fullNameOf(&xmlReader->base));
             description = existing;
         } else {
             description = plugin->factoryPluginSupport.createContentFilteredTopic(
                     participant, name, topic, DDS_XMLDataReader_get_filter_expression(xmlReader),
                     DDS_XMLDataReader_get_filter_parameters(xmlReader), DDS_XMLDataReader_get_filter_name(xmlReader));
             if (description == nullptr) {
-                DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
-                                         "%s:!create ContentFilteredTopic \"%s\" from XML DataReader \"%s\"\n",
-                                         __func__, name, fullNameOf(&xmlReader->base));
+                DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                            "%s:!create ContentFilteredTopic \"%s\" from XML DataReader \"%s\"\n",
+                                            __func__, name, fullNameOf(&xmlReader->base));
             }
         }
     }
     if (description == nullptr) {
-        DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
-                                 "%s:!assert ContentFilteredTopic for XML DataReader \"%s\" in XML Participant \"%s\"\n",
-                                 __func__, nameOf(&xmlReader->base), nameOf(&xmlParticipant->base));
+        DDSLog_exceptionTemplateFor(
+                function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                "%s:!assert ContentFilteredTopic for XML DataReader \"%s\" in XML Participant \"%s\"\n", __func__,
+                nameOf(&xmlReader->base), nameOf(&xmlParticipant->base));
     }
     return description;
 }
 
 /* The properties and service kind every writer and reader of a configuration gets. */
 template <typename Qos>
-DDS_ReturnCode_t applyEndpointSettings(DDS_FactoryXmlPlugin *plugin, DDS_XMLParticipant *xmlParticipant, Qos *qos,
-                                       const char *fastPoolProperty)
+DDS_ReturnCode_t applyEndpointSettings(const char *function, DDS_FactoryXmlPlugin *plugin,
+                                       DDS_XMLParticipant *xmlParticipant, Qos *qos, const char *fastPoolProperty)
 {
     if (plugin->serviceQos != 0) {
         qos->service.kind = static_cast<DDS_ServiceQosPolicyKind>(plugin->serviceQos);
@@ -300,7 +303,7 @@ DDS_ReturnCode_t applyEndpointSettings(DDS_FactoryXmlPlugin *plugin, DDS_XMLPart
         std::snprintf(value, sizeof(value), "%d", static_cast<int>(xmlParticipant->sample_buffer_min_size));
         if (DDS_PropertyQosPolicyHelper_assert_property(&qos->property, fastPoolProperty, value, DDS_BOOLEAN_FALSE) !=
             DDS_RETCODE_OK) {
-            DDSLog_exception(MODULE, VOX_LOG_ASSERT_FAILURE_s, "Memory manager fast pool property");
+            DDSLog_exceptionFor(function, MODULE, VOX_LOG_ASSERT_FAILURE_s, "Memory manager fast pool property");
             return DDS_RETCODE_ERROR;
         }
     }
@@ -391,7 +394,8 @@ void DDS_FactoryXmlPlugin_composeName(char *destination, const char *base, const
 DDS_Boolean DDS_FactoryXmlPlugin_isDomainEntityQosFromConfigurationRequired(
         const struct DDS_DomainParticipantConfigParams_t *params)
 {
-    return qosFromConfiguration(params->domain_entity_qos_library_name, params->domain_entity_qos_profile_name,
+    return qosFromConfiguration(__func__, params->domain_entity_qos_library_name,
+                                params->domain_entity_qos_profile_name,
                                 "domain_entity_qos_library_name indicates to use the QoS specified in the "
                                 "configuration file.\nThe content of domain_entity_qos_profile_name will be ignored",
                                 "domain_qos_profile_name indicates to use the QoS specified in the configuration "
@@ -482,7 +486,7 @@ DDS_Topic *DDS_FactoryXmlPlugin_assertTopic(DDS_FactoryXmlPlugin *plugin, DDS_Do
         const char *registered = DDS_XMLRegisterType_get_registered_type_name(registerType);
         typeName = registered != nullptr ? registered : typeName;
     }
-    if (!assertRegisteredType(plugin, participant, xml_participant, registerType, typeName)) {
+    if (!assertRegisteredType(__func__, plugin, participant, xml_participant, registerType, typeName)) {
         DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, "Assert registered type");
         return nullptr;
     }
@@ -570,7 +574,7 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createDataWritersWithNamesI(
         DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, "Set entity role name");
         return rc;
     }
-    rc = applyEndpointSettings(plugin, xmlParticipant, &qos.qos,
+    rc = applyEndpointSettings(__func__, plugin, xmlParticipant, &qos.qos,
                                "dds.data_writer.history.memory_manager.fast_pool.pool_buffer_max_size");
     if (rc != DDS_RETCODE_OK) {
         return rc;
@@ -656,7 +660,7 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createDataReadersWithNamesI(
         DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, "Set entity role name");
         return rc;
     }
-    rc = applyEndpointSettings(plugin, xmlParticipant, &qos.qos,
+    rc = applyEndpointSettings(__func__, plugin, xmlParticipant, &qos.qos,
                                "dds.data_reader.history.memory_manager.fast_pool.pool_buffer_max_size");
     if (rc != DDS_RETCODE_OK) {
         return rc;
@@ -676,7 +680,8 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createDataReadersWithNamesI(
         }
         DDS_TopicDescription *description = DDS_Topic_as_topicdescription(topic);
         if (DDS_XMLDataReader_has_filter(xml_reader)) {
-            description = assertContentFilteredTopic(plugin, participant, topic, xml_reader, xmlParticipant, i);
+            description =
+                    assertContentFilteredTopic(__func__, plugin, participant, topic, xml_reader, xmlParticipant, i);
             if (description == nullptr) {
                 return DDS_RETCODE_ERROR;
             }
@@ -700,7 +705,8 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createDataWriters(DDS_FactoryXmlPlugin *pl
                                                         const struct DDS_DomainParticipantConfigParams_t *params)
 {
     DDS_StringSeq names = DDS_SEQUENCE_INITIALIZER;
-    DDS_ReturnCode_t rc = makeCopyNames(&names, &xml_writer->base, DDS_XMLDataWriter_get_multiplicity(xml_writer), "writer");
+    DDS_ReturnCode_t rc = makeCopyNames(__func__, &names, &xml_writer->base,
+                                        DDS_XMLDataWriter_get_multiplicity(xml_writer), "writer");
     if (rc == DDS_RETCODE_OK) {
         rc = DDS_FactoryXmlPlugin_createDataWritersWithNamesI(plugin, writers, publisher, xml_writer, params, &names,
                                                              nameOf(&xml_writer->base));
@@ -719,7 +725,8 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createDataReaders(DDS_FactoryXmlPlugin *pl
                                                         const struct DDS_DomainParticipantConfigParams_t *params)
 {
     DDS_StringSeq names = DDS_SEQUENCE_INITIALIZER;
-    DDS_ReturnCode_t rc = makeCopyNames(&names, &xml_reader->base, DDS_XMLDataReader_get_multiplicity(xml_reader), "reader");
+    DDS_ReturnCode_t rc = makeCopyNames(__func__, &names, &xml_reader->base,
+                                        DDS_XMLDataReader_get_multiplicity(xml_reader), "reader");
     if (rc == DDS_RETCODE_OK) {
         rc = DDS_FactoryXmlPlugin_createDataReadersWithNamesI(plugin, readers, subscriber, xml_reader, params, &names,
                                                              nameOf(&xml_reader->base));
@@ -745,7 +752,7 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createPublishers(DDS_FactoryXmlPlugin *plu
     DDS_StringSeq names = DDS_SEQUENCE_INITIALIZER;
     DDS_PublisherSeq own = DDS_SEQUENCE_INITIALIZER;
     DDS_PublisherSeq *output = publishers != nullptr ? publishers : &own;
-    DDS_ReturnCode_t rc = makeCopyNames(&names, &xml_publisher->base, n, "publisher");
+    DDS_ReturnCode_t rc = makeCopyNames(__func__, &names, &xml_publisher->base, n, "publisher");
     if (rc != DDS_RETCODE_OK) {
         DDS_StringSeq_finalize(&names);
         return rc;
@@ -828,7 +835,7 @@ DDS_ReturnCode_t DDS_FactoryXmlPlugin_createSubscribers(DDS_FactoryXmlPlugin *pl
     DDS_StringSeq names = DDS_SEQUENCE_INITIALIZER;
     DDS_SubscriberSeq own = DDS_SEQUENCE_INITIALIZER;
     DDS_SubscriberSeq *output = subscribers != nullptr ? subscribers : &own;
-    DDS_ReturnCode_t rc = makeCopyNames(&names, &xml_subscriber->base, n, "subscriber");
+    DDS_ReturnCode_t rc = makeCopyNames(__func__, &names, &xml_subscriber->base, n, "subscriber");
     if (rc != DDS_RETCODE_OK) {
         DDS_StringSeq_finalize(&names);
         return rc;
@@ -910,7 +917,7 @@ DDS_DomainParticipant *DDS_FactoryXmlPlugin_createParticipantWithNameI(
 {
     ScopedParticipantQos qos;
     const bool fromConfiguration = qosFromConfiguration(
-            params->participant_qos_library_name, params->participant_qos_profile_name,
+            __func__, params->participant_qos_library_name, params->participant_qos_profile_name,
             "participant_qos_library_name indicates to use the QoS specified in the configuration file.\nThe "
             "content of participant_qos_profile_name will be ignored",
             "participant_qos_profile_name indicates to use the QoS specified in the configuration file.\nThe "
@@ -1006,18 +1013,19 @@ char *composeParticipantName(DDS_FactoryXmlPlugin *plugin, DDS_XMLParticipant *x
 }
 
 /* The entities of the participant element, in order; false after logging. */
-bool populateParticipant(DDS_FactoryXmlPlugin *plugin, DDS_DomainParticipant *participant,
+bool populateParticipant(const char *function, DDS_FactoryXmlPlugin *plugin, DDS_DomainParticipant *participant,
                          DDS_XMLParticipant *xmlParticipant, const DDS_DomainParticipantConfigParams_t *params)
 {
     const char *fullName = fullNameOf(&xmlParticipant->base);
     for (DDS_XMLTopic *topic = DDS_XMLParticipant_getFirstXmlTopic(xmlParticipant); topic != nullptr;
          topic = DDS_XMLParticipant_getNextXmlTopic(xmlParticipant, topic)) {
         if (DDS_FactoryXmlPlugin_assertTopic(plugin, participant, xmlParticipant, topic, params) == nullptr) {
-            DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
-                                     "%s:!assert topic for XML Topic \"%s\" in XML Participant \"%s\"\n", "createTopics",
-                                     nameOf(&topic->base), nameOf(&xmlParticipant->base));
-            DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE, "%s:!create Topics from XML Participant \"%s\"\n",
-                                     "DDS_FactoryXmlPlugin_createParticipant", fullName);
+            DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                        "%s:!assert topic for XML Topic \"%s\" in XML Participant \"%s\"\n",
+                                        "createTopics", nameOf(&topic->base), nameOf(&xmlParticipant->base));
+            DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                        "%s:!create Topics from XML Participant \"%s\"\n",
+                                        "DDS_FactoryXmlPlugin_createParticipant", fullName);
             return false;
         }
     }
@@ -1025,8 +1033,9 @@ bool populateParticipant(DDS_FactoryXmlPlugin *plugin, DDS_DomainParticipant *pa
          publisher = DDS_XMLParticipant_get_next_xml_publisher(xmlParticipant, publisher)) {
         if (DDS_FactoryXmlPlugin_createPublishers(plugin, nullptr, participant, publisher, params, DDS_BOOLEAN_TRUE) !=
             DDS_RETCODE_OK) {
-            DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE, "%s:!create Publishers from XML Participant \"%s\"\n",
-                                     "DDS_FactoryXmlPlugin_createParticipant", fullName);
+            DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                        "%s:!create Publishers from XML Participant \"%s\"\n",
+                                        "DDS_FactoryXmlPlugin_createParticipant", fullName);
             return false;
         }
     }
@@ -1034,36 +1043,37 @@ bool populateParticipant(DDS_FactoryXmlPlugin *plugin, DDS_DomainParticipant *pa
          subscriber != nullptr; subscriber = DDS_XMLParticipant_get_next_xml_subscriber(xmlParticipant, subscriber)) {
         if (DDS_FactoryXmlPlugin_createSubscribers(plugin, nullptr, participant, subscriber, params,
                                                    DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-            DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE, "%s:!create Subscribers from XML Participant \"%s\"\n",
-                                     "DDS_FactoryXmlPlugin_createParticipant", fullName);
+            DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                        "%s:!create Subscribers from XML Participant \"%s\"\n",
+                                        "DDS_FactoryXmlPlugin_createParticipant", fullName);
             return false;
         }
     }
     if (DDS_XMLDataWriter *writer = DDS_XMLParticipant_get_first_xml_datawriter(xmlParticipant); writer != nullptr) {
         ScopedPublisherQos qos;
         if (DDS_DomainParticipant_get_default_publisher_qos(participant, &qos.qos) != DDS_RETCODE_OK) {
-            DDSLog_exception(MODULE, VOX_LOG_GET_FAILURE_s, "Publisher default QoS");
+            DDSLog_exceptionFor(function, MODULE, VOX_LOG_GET_FAILURE_s, "Publisher default QoS");
             return false;
         }
         if (DDS_EntityNameHelper_setPublisherEntityName(&qos.qos, "implicit") != DDS_RETCODE_OK ||
             DDS_EntityNameHelper_setPublisherEntityRoleName(&qos.qos, "implicit") != DDS_RETCODE_OK) {
-            DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, "Set implicit publisher name");
+            DDSLog_exceptionFor(function, MODULE, VOX_LOG_ANY_FAILURE_s, "Set implicit publisher name");
             return false;
         }
         if (DDS_DomainParticipant_set_default_publisher_qos(participant, &qos.qos) != DDS_RETCODE_OK) {
-            DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, "Set default Publisher QoS");
+            DDSLog_exceptionFor(function, MODULE, VOX_LOG_ANY_FAILURE_s, "Set default Publisher QoS");
             return false;
         }
         DDS_Publisher *implicit = plugin->factoryPluginSupport.getImplicitPublisher(participant);
         if (implicit == nullptr) {
-            DDSLog_exception(MODULE, VOX_LOG_GET_FAILURE_s, "Implicit publisher");
+            DDSLog_exceptionFor(function, MODULE, VOX_LOG_GET_FAILURE_s, "Implicit publisher");
             return false;
         }
         for (; writer != nullptr; writer = DDS_XMLParticipant_get_next_xml_datawriter(xmlParticipant, writer)) {
             if (DDS_FactoryXmlPlugin_createDataWriters(plugin, nullptr, implicit, writer, params) != DDS_RETCODE_OK) {
-                DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
-                                         "%s:!create DataWriters from XML Participant \"%s\"\n",
-                                         "DDS_FactoryXmlPlugin_createParticipant", fullName);
+                DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                            "%s:!create DataWriters from XML Participant \"%s\"\n",
+                                            "DDS_FactoryXmlPlugin_createParticipant", fullName);
                 return false;
             }
         }
@@ -1071,28 +1081,28 @@ bool populateParticipant(DDS_FactoryXmlPlugin *plugin, DDS_DomainParticipant *pa
     if (DDS_XMLDataReader *reader = DDS_XMLParticipant_get_first_xml_datareader(xmlParticipant); reader != nullptr) {
         ScopedSubscriberQos qos;
         if (DDS_DomainParticipant_get_default_subscriber_qos(participant, &qos.qos) != DDS_RETCODE_OK) {
-            DDSLog_exception(MODULE, VOX_LOG_GET_FAILURE_s, "Subscriber default QoS");
+            DDSLog_exceptionFor(function, MODULE, VOX_LOG_GET_FAILURE_s, "Subscriber default QoS");
             return false;
         }
         if (DDS_EntityNameHelper_setSubscriberEntityName(&qos.qos, "implicit") != DDS_RETCODE_OK ||
             DDS_EntityNameHelper_setSubscriberEntityRoleName(&qos.qos, "implicit") != DDS_RETCODE_OK) {
-            DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, "Set implicit subscriber name");
+            DDSLog_exceptionFor(function, MODULE, VOX_LOG_ANY_FAILURE_s, "Set implicit subscriber name");
             return false;
         }
         if (DDS_DomainParticipant_set_default_subscriber_qos(participant, &qos.qos) != DDS_RETCODE_OK) {
-            DDSLog_exception(MODULE, VOX_LOG_ANY_FAILURE_s, "Set default Subscriber QoS");
+            DDSLog_exceptionFor(function, MODULE, VOX_LOG_ANY_FAILURE_s, "Set default Subscriber QoS");
             return false;
         }
         DDS_Subscriber *implicit = plugin->factoryPluginSupport.getImplicitSubscriber(participant);
         if (implicit == nullptr) {
-            DDSLog_exception(MODULE, VOX_LOG_GET_FAILURE_s, "Implicit subscriber");
+            DDSLog_exceptionFor(function, MODULE, VOX_LOG_GET_FAILURE_s, "Implicit subscriber");
             return false;
         }
         for (; reader != nullptr; reader = DDS_XMLParticipant_get_next_xml_datareader(xmlParticipant, reader)) {
             if (DDS_FactoryXmlPlugin_createDataReaders(plugin, nullptr, implicit, reader, params) != DDS_RETCODE_OK) {
-                DDSLog_exceptionTemplate(MODULE, VOX_LOG_FAILURE_TEMPLATE,
-                                         "%s:!create DataReaders from XML Participant \"%s\"\n",
-                                         "DDS_FactoryXmlPlugin_createParticipant", fullName);
+                DDSLog_exceptionTemplateFor(function, MODULE, VOX_LOG_FAILURE_TEMPLATE,
+                                            "%s:!create DataReaders from XML Participant \"%s\"\n",
+                                            "DDS_FactoryXmlPlugin_createParticipant", fullName);
                 return false;
             }
         }
@@ -1122,7 +1132,7 @@ DDS_DomainParticipant *DDS_FactoryXmlPlugin_createParticipant(DDS_FactoryXmlPlug
         DDS_String_free(name);
         return nullptr;
     }
-    if (create_entities && !populateParticipant(plugin, participant, xml_participant, params)) {
+    if (create_entities && !populateParticipant(__func__, plugin, participant, xml_participant, params)) {
         // Nothing of a configuration that failed half-way stays behind.
         DDS_DomainParticipant_delete_contained_entities(participant);
         plugin->factoryPluginSupport.deleteParticipant(participant);
@@ -1242,29 +1252,29 @@ namespace {
 
 /* The element a configuration name designates in the factory's loaded profiles, with the factory's
  * plug-in; NULL (logged) when there is none. */
-DDS_XMLObject *configurationElement(DDS_DomainParticipantFactory *factory, const char *configurationName,
-                                    DDS_FactoryXmlPlugin **plugin)
+DDS_XMLObject *configurationElement(const char *function, DDS_DomainParticipantFactory *factory,
+                                    const char *configurationName, DDS_FactoryXmlPlugin **plugin)
 {
     if (DDS_DomainParticipantFactory_load_profilesI(factory, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
         return nullptr;
     }
     FactoryLock lock(factory);
     if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
         return nullptr;
     }
     DDS_XMLObject *element = nullptr;
     if (!DDS_QosProvider_are_profiles_loaded(factory->qosProvider)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "XML profiles");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_FAILURE_s, "XML profiles");
     } else if ((element = DDS_XMLObject_lookup(
                         DDS_QosProvider_get_xml_root_for_nameI(factory->qosProvider, configurationName),
                         configurationName)) == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LIBRARY_NOT_FOUND_s, configurationName);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LIBRARY_NOT_FOUND_s, configurationName);
     }
     *plugin = factory->xmlPlugin;
     if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unblock factory");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unblock factory");
         return nullptr;
     }
     return element;
@@ -1293,8 +1303,8 @@ DDS_Topic *DDS_DomainParticipant_create_topic_from_config(DDS_DomainParticipant 
         return nullptr;
     }
     DDS_FactoryXmlPlugin *plugin = nullptr;
-    DDS_XMLObject *element =
-            configurationElement(DDS_DomainParticipant_get_participant_factoryI(self), configuration_name, &plugin);
+    DDS_XMLObject *element = configurationElement(__func__, DDS_DomainParticipant_get_participant_factoryI(self),
+                                                  configuration_name, &plugin);
     if (element == nullptr) {
         return nullptr;
     }
@@ -1319,8 +1329,8 @@ DDS_ReturnCode_t DDS_Publisher_create_datawriters_from_config(DDS_Publisher *sel
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_FactoryXmlPlugin *plugin = nullptr;
-    DDS_XMLObject *element = configurationElement(DDS_Entity_get_participant_factoryI(DDS_Publisher_as_entity(self)),
-                                                  configuration_name, &plugin);
+    DDS_XMLObject *element = configurationElement(
+            __func__, DDS_Entity_get_participant_factoryI(DDS_Publisher_as_entity(self)), configuration_name, &plugin);
     DDS_XMLDataWriter *xmlWriter = element != nullptr ? DDS_XMLDataWriter_narrow(element) : nullptr;
     const DDS_ReturnCode_t rc =
             xmlWriter == nullptr ? DDS_RETCODE_ERROR
@@ -1345,8 +1355,8 @@ DDS_ReturnCode_t DDS_Subscriber_create_datareaders_from_config(DDS_Subscriber *s
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_FactoryXmlPlugin *plugin = nullptr;
-    DDS_XMLObject *element = configurationElement(DDS_Entity_get_participant_factoryI(DDS_Subscriber_as_entity(self)),
-                                                  configuration_name, &plugin);
+    DDS_XMLObject *element = configurationElement(
+            __func__, DDS_Entity_get_participant_factoryI(DDS_Subscriber_as_entity(self)), configuration_name, &plugin);
     DDS_XMLDataReader *xmlReader = element != nullptr ? DDS_XMLDataReader_narrow(element) : nullptr;
     if (xmlReader == nullptr) {
         return DDS_RETCODE_ERROR;
@@ -1372,8 +1382,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_create_publishers_from_config(DDS_DomainP
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "Pu");
     DDS_FactoryXmlPlugin *plugin = nullptr;
-    DDS_XMLObject *element =
-            configurationElement(DDS_DomainParticipant_get_participant_factoryI(self), configuration_name, &plugin);
+    DDS_XMLObject *element = configurationElement(__func__, DDS_DomainParticipant_get_participant_factoryI(self),
+                                                  configuration_name, &plugin);
     if (element == nullptr) {
         return DDS_RETCODE_ERROR;
     }
@@ -1404,8 +1414,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_create_subscribers_from_config(DDS_Domain
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_CREATE_e, "Su");
     DDS_FactoryXmlPlugin *plugin = nullptr;
-    DDS_XMLObject *element =
-            configurationElement(DDS_DomainParticipant_get_participant_factoryI(self), configuration_name, &plugin);
+    DDS_XMLObject *element = configurationElement(__func__, DDS_DomainParticipant_get_participant_factoryI(self),
+                                                  configuration_name, &plugin);
     if (element == nullptr) {
         return DDS_RETCODE_ERROR;
     }

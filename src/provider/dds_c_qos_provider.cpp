@@ -642,14 +642,14 @@ DDS_ReturnCode_t loadFromPolicy(DDS_QosProvider *self, Tree &tree)
 }
 
 // The profiles loaded for a call on `self`: OK, or the return code, logged.
-DDS_ReturnCode_t loadForCall(DDS_QosProvider *self)
+DDS_ReturnCode_t loadForCall(const char *function, DDS_QosProvider *self)
 {
     if (self == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, "self");
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
@@ -973,7 +973,7 @@ DDS_XMLObject *DDS_QosProvider_lookup_objectI(DDS_QosProvider *self, const char 
 
 DDS_ReturnCode_t DDS_QosProvider_set_default_library(DDS_QosProvider *self, const char *library_name)
 {
-    const DDS_ReturnCode_t loaded = loadForCall(self);
+    const DDS_ReturnCode_t loaded = loadForCall(__func__, self);
     if (loaded != DDS_RETCODE_OK) {
         return loaded;
     }
@@ -992,7 +992,7 @@ DDS_ReturnCode_t DDS_QosProvider_set_default_library(DDS_QosProvider *self, cons
 DDS_ReturnCode_t DDS_QosProvider_set_default_profile(DDS_QosProvider *self, const char *library_name,
                                                      const char *profile_name)
 {
-    const DDS_ReturnCode_t loaded = loadForCall(self);
+    const DDS_ReturnCode_t loaded = loadForCall(__func__, self);
     if (loaded != DDS_RETCODE_OK) {
         return loaded;
     }
@@ -1066,49 +1066,84 @@ struct DDS_ProfileQosPolicy *DDS_QosProvider_set_profile_qos(DDS_QosProvider *se
     return &self->profile_policy;
 }
 
-DDS_XMLObject *DDS_QosProvider_lookup_object_from_profileI(DDS_QosProvider *self, const char *library_name,
-                                                           const char *profile_name)
+}  // extern "C"
+
+namespace {
+
+/* The element a library and profile name designate once the defaults are applied, or NULL; what
+ * is missing is logged for `function`. */
+DDS_XMLObject *lookupObjectFromProfile(const char *function, DDS_QosProvider *self, const char *library_name,
+                                       const char *profile_name)
 {
     if (DDS_QosProvider_load_profilesI(self, DDS_BOOLEAN_FALSE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
         return nullptr;
     }
     if (profile_name == nullptr) {
         profile_name = self->default_profile_name;
         library_name = self->default_profile_library_name;
         if (profile_name == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "profile");
             return nullptr;
         }
     }
     if (library_name == nullptr) {
         library_name = self->default_library_name;
         if (library_name == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, "library");
             return nullptr;
         }
     }
     DDS_XMLObject *object = DDS_QosProvider_lookup_objectI(self, library_name, profile_name);
     if (object == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name,
+                            profile_name);
     }
     return object;
+}
+
+}  // namespace
+
+extern "C" {
+
+DDS_XMLObject *DDS_QosProvider_lookup_object_from_profileI(DDS_QosProvider *self, const char *library_name,
+                                                           const char *profile_name)
+{
+    return lookupObjectFromProfile(__func__, self, library_name, profile_name);
 }
 
 DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DDS_XMLQosKind kind,
                                                        struct DDS_XMLQosPayload *qos, const char *library_name,
                                                        const char *profile_name, const char *topic_name)
 {
+    return redevadi::provider::qosFromProfile(__func__, self, kind, qos, library_name, profile_name, topic_name);
+}
+
+}  // extern "C"
+
+DDS_ReturnCode_t redevadi::provider::qosFromProfile(const char *function, DDS_QosProvider *self, DDS_XMLQosKind kind,
+                                                    struct DDS_XMLQosPayload *qos, const char *library_name,
+                                                    const char *profile_name, const char *topic_name)
+{
     if (self == nullptr || qos == nullptr || static_cast<int>(kind) < 0 || kind >= DDS_XML_QOS_KIND_COUNT) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "qos");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : "qos");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_XMLObject *object = DDS_QosProvider_lookup_object_from_profileI(self, library_name, profile_name);
+    // The data writer's getter looks the element up itself, under its own name, and logs nothing
+    // more when it is not found.
+    const bool writer = kind == DDS_XML_DATAWRITER_QOS;
+    DDS_XMLObject *object = writer ? lookupObjectFromProfile(function, self, library_name, profile_name)
+                                   : DDS_QosProvider_lookup_object_from_profileI(self, library_name, profile_name);
     if (object == nullptr) {
+        if (writer) {
+            return DDS_RETCODE_ERROR;
+        }
         if (library_name != nullptr && profile_name != nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name, profile_name);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_PROFILE_NOT_FOUND_ss, library_name,
+                                profile_name);
         } else if (KIND_NOT_FOUND[kind] != nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, KIND_NOT_FOUND[kind]);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NOT_FOUND_s, KIND_NOT_FOUND[kind]);
         }
         return DDS_RETCODE_ERROR;
     }
@@ -1131,13 +1166,11 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_from_profileI(DDS_QosProvider *self, DD
         return copied ? DDS_RETCODE_OK : DDS_RETCODE_ERROR;
     }
     if (!DDS_XMLQosPayload_copy(qos, source)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "qos copy failure");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "qos copy failure");
         return DDS_RETCODE_ERROR;
     }
     return DDS_RETCODE_OK;
 }
-
-}  // extern "C"
 
 // ---- Catalogue ----------------------------------------------------------------------------------
 
@@ -1145,23 +1178,24 @@ namespace {
 
 // The checks and the loading that come before a listing: OK when the names may be listed (the
 // sequence emptied), else the return code, logged.
-DDS_ReturnCode_t prepareListing(DDS_QosProvider *self, DDS_StringSeq *names, const char *namesArg)
+DDS_ReturnCode_t prepareListing(const char *function, DDS_QosProvider *self, DDS_StringSeq *names, const char *namesArg)
 {
     if (self == nullptr || names == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : namesArg);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : namesArg);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     DDS_StringSeq_set_length(names, 0);
-    return loadForCall(self);
+    return loadForCall(function, self);
 }
 
 // Names of the children of `parent` whose tag is one of the given ones, in document order;
 // `capacity` is at least their count. `what` names the list in the log.
-DDS_ReturnCode_t copyChildNames(DDS_XMLObject *parent, DDS_Long capacity, DDS_StringSeq *names, const char *tag,
-                                const char *otherTag, const char *what)
+DDS_ReturnCode_t copyChildNames(const char *function, DDS_XMLObject *parent, DDS_Long capacity, DDS_StringSeq *names,
+                                const char *tag, const char *otherTag, const char *what)
 {
     if (!DDS_StringSeq_ensure_length(names, capacity, capacity)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, what, capacity);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, what, capacity);
         return DDS_RETCODE_OUT_OF_RESOURCES;
     }
     DDS_Long stored = 0;
@@ -1175,13 +1209,15 @@ DDS_ReturnCode_t copyChildNames(DDS_XMLObject *parent, DDS_Long capacity, DDS_St
         if (!DDS_StringSeq_has_ownership(names)) {
             // The caller's own strings, placed at each index, receive the names.
             if (*slot == nullptr) {
-                DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, what, capacity);
+                DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, what,
+                                    capacity);
                 DDS_StringSeq_set_length(names, stored);
                 return DDS_RETCODE_ERROR;
             }
             std::strcpy(*slot, name);
         } else if (DDS_String_replace(slot, name) == nullptr) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, what, capacity);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, what,
+                                capacity);
             DDS_StringSeq_set_length(names, stored);
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
@@ -1194,7 +1230,7 @@ DDS_ReturnCode_t copyChildNames(DDS_XMLObject *parent, DDS_Long capacity, DDS_St
 // Names of the root's children whose tag is one of the given ones, in document order.
 DDS_ReturnCode_t listLibraries(DDS_QosProvider *self, DDS_StringSeq *names, const char *tag, const char *otherTag)
 {
-    const DDS_ReturnCode_t prepared = prepareListing(self, names, "library_names");
+    const DDS_ReturnCode_t prepared = prepareListing(__func__, self, names, "library_names");
     if (prepared != DDS_RETCODE_OK) {
         return prepared;
     }
@@ -1202,7 +1238,7 @@ DDS_ReturnCode_t listLibraries(DDS_QosProvider *self, DDS_StringSeq *names, cons
     if (root == nullptr || root->childCount == 0) {
         return DDS_RETCODE_OK;
     }
-    return copyChildNames(root, root->childCount, names, tag, otherTag, "libraries");
+    return copyChildNames(__func__, root, root->childCount, names, tag, otherTag, "libraries");
 }
 
 }  // namespace
@@ -1222,7 +1258,7 @@ DDS_ReturnCode_t DDS_QosProvider_get_type_libraries(DDS_QosProvider *self, struc
 DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self, struct DDS_StringSeq *profile_names,
                                                   const char *library_name)
 {
-    const DDS_ReturnCode_t prepared = prepareListing(self, profile_names, "profile_names");
+    const DDS_ReturnCode_t prepared = prepareListing(__func__, self, profile_names, "profile_names");
     if (prepared != DDS_RETCODE_OK) {
         return prepared;
     }
@@ -1249,13 +1285,13 @@ DDS_ReturnCode_t DDS_QosProvider_get_qos_profiles(DDS_QosProvider *self, struct 
     if (count == 0) {
         return DDS_RETCODE_OK;
     }
-    return copyChildNames(library, count, profile_names, "qos_profile", nullptr, "profiles");
+    return copyChildNames(__func__, library, count, profile_names, "qos_profile", nullptr, "profiles");
 }
 
 struct VOXCdrTypeCode *DDS_QosProvider_get_typecode_from_type_library(DDS_QosProvider *self, const char *library_name,
                                                                        const char *type_name)
 {
-    if (loadForCall(self) != DDS_RETCODE_OK) {
+    if (loadForCall(__func__, self) != DDS_RETCODE_OK) {
         return nullptr;
     }
     if (type_name == nullptr) {

@@ -65,66 +65,71 @@ DDS_XMLObject *elementByName(DDS_QosProvider *self, const char *name, bool forSa
 
 /* Runs a provider operation under the factory mutex (the profiles are not loaded first). */
 template <typename Operation>
-DDS_ReturnCode_t underFactoryLock(DDS_DomainParticipantFactory *self, Operation &&operation)
+DDS_ReturnCode_t underFactoryLock(const char *function, DDS_DomainParticipantFactory *self, Operation &&operation)
 {
     FactoryLock lock(self);
     if (!lock.locked()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "lock factory");
         return DDS_RETCODE_ERROR;
     }
     const DDS_ReturnCode_t result = operation();
     if (!lock.unlock()) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "unlock factory");
     }
     return result;
 }
 
 /* An element operation followed by the two resets of the factory defaults. */
 template <typename Operation>
-DDS_ReturnCode_t editAndReset(DDS_DomainParticipantFactory *self, const char *what, Operation &&operation)
+DDS_ReturnCode_t editAndReset(const char *function, DDS_DomainParticipantFactory *self, const char *what,
+                              Operation &&operation)
 {
-    return underFactoryLock(self, [&] {
+    return underFactoryLock(function, self, [&] {
         DDS_ReturnCode_t result = operation();
         if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, what);
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, what);
             return result;
         }
         result = DDS_DomainParticipantFactory_reset_default_participant_qosI(self);
         if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "reset Domain Participant Qos");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
+                                "reset Domain Participant Qos");
             return result;
         }
         result = DDS_DomainParticipantFactory_reset_default_qosI(self);
         if (result != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "reset Domain Participant Factory Qos");
+            DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s,
+                                "reset Domain Participant Factory Qos");
         }
         return result;
     });
 }
 
 /* The checks and load before a factory listing; OK to go on, NO_DATA when nothing is loaded. */
-DDS_ReturnCode_t prepareFactoryCall(DDS_DomainParticipantFactory *self, const void *argument, const char *argumentName)
+DDS_ReturnCode_t prepareFactoryCall(const char *function, DDS_DomainParticipantFactory *self, const void *argument,
+                                    const char *argumentName)
 {
     if (self == nullptr || argument == nullptr) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : argumentName);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_BAD_PARAMETER_s,
+                            self == nullptr ? "self" : argumentName);
         return DDS_RETCODE_BAD_PARAMETER;
     }
     if (DDS_DomainParticipantFactory_load_profilesI(self, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_TRUE) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_LOAD_PROFILE_FAILURE);
         return DDS_RETCODE_ERROR;
     }
     return DDS_QosProvider_are_profiles_loaded(self->qosProvider) ? DDS_RETCODE_OK : DDS_RETCODE_NO_DATA;
 }
 
 template <typename Listing>
-DDS_ReturnCode_t factoryListing(DDS_DomainParticipantFactory *self, DDS_StringSeq *names, const char *namesArg,
-                                Listing &&listing)
+DDS_ReturnCode_t factoryListing(const char *function, DDS_DomainParticipantFactory *self, DDS_StringSeq *names,
+                                const char *namesArg, Listing &&listing)
 {
-    const DDS_ReturnCode_t prepared = prepareFactoryCall(self, names, namesArg);
+    const DDS_ReturnCode_t prepared = prepareFactoryCall(function, self, names, namesArg);
     if (prepared != DDS_RETCODE_OK) {
         return prepared == DDS_RETCODE_NO_DATA ? DDS_RETCODE_OK : prepared;
     }
-    return underFactoryLock(self, [&] { return listing(self->qosProvider); });
+    return underFactoryLock(function, self, [&] { return listing(self->qosProvider); });
 }
 
 /* The TypeCode of a type of the first unnamed types element of the tree, or NULL (logged). */
@@ -182,8 +187,8 @@ DDS_ReturnCode_t DDS_QosProvider_get_participant_factory_qos_from_profile(DDS_Qo
     }
     DDS_XMLQosPayload payload;
     DDS_XMLQosPayload_initialize(&payload);
-    DDS_ReturnCode_t rc = DDS_QosProvider_get_qos_from_profileI(self, DDS_XML_PARTICIPANT_FACTORY_QOS, &payload,
-                                                                library_name, profile_name, nullptr);
+    DDS_ReturnCode_t rc = redevadi::provider::qosFromProfile(__func__, self, DDS_XML_PARTICIPANT_FACTORY_QOS, &payload,
+                                                             library_name, profile_name, nullptr);
     if (rc == DDS_RETCODE_OK) {
         rc = factoryQosFromPayload(qos, &payload);
     }
@@ -292,7 +297,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_reset_default_qosI(DDS_DomainParti
 DDS_ReturnCode_t DDS_DomainParticipantFactory_get_qos_profile_libraries(DDS_DomainParticipantFactory *self,
                                                                        struct DDS_StringSeq *library_names)
 {
-    return factoryListing(self, library_names, "library_names", [&](DDS_QosProvider *provider) {
+    return factoryListing(__func__, self, library_names, "library_names", [&](DDS_QosProvider *provider) {
         return DDS_QosProvider_get_qos_profile_libraries(provider, library_names);
     });
 }
@@ -301,7 +306,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_qos_profiles(DDS_DomainPartici
                                                               struct DDS_StringSeq *profile_names,
                                                               const char *library_name)
 {
-    return factoryListing(self, profile_names, "profile_names", [&](DDS_QosProvider *provider) {
+    return factoryListing(__func__, self, profile_names, "profile_names", [&](DDS_QosProvider *provider) {
         return DDS_QosProvider_get_qos_profiles(provider, profile_names, library_name);
     });
 }
@@ -309,7 +314,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_get_qos_profiles(DDS_DomainPartici
 DDS_ReturnCode_t DDS_DomainParticipantFactory_get_type_libraries(DDS_DomainParticipantFactory *self,
                                                                 struct DDS_StringSeq *library_names)
 {
-    return factoryListing(self, library_names, "library_names", [&](DDS_QosProvider *provider) {
+    return factoryListing(__func__, self, library_names, "library_names", [&](DDS_QosProvider *provider) {
         return DDS_QosProvider_get_type_libraries(provider, library_names);
     });
 }
@@ -318,11 +323,11 @@ struct VOXCdrTypeCode *DDS_DomainParticipantFactory_get_typecode_from_type_libra
                                                                                    const char *library_name,
                                                                                    const char *type_name)
 {
-    if (prepareFactoryCall(self, type_name, "type_name") != DDS_RETCODE_OK) {
+    if (prepareFactoryCall(__func__, self, type_name, "type_name") != DDS_RETCODE_OK) {
         return nullptr;
     }
     DDS_TypeCode *result = nullptr;
-    underFactoryLock(self, [&] {
+    underFactoryLock(__func__, self, [&] {
         result = DDS_QosProvider_get_typecode_from_type_library(self->qosProvider, library_name, type_name);
         return DDS_RETCODE_OK;
     });
@@ -332,14 +337,15 @@ struct VOXCdrTypeCode *DDS_DomainParticipantFactory_get_typecode_from_type_libra
 struct VOXCdrTypeCode *DDS_DomainParticipantFactory_get_typecode_from_config(DDS_DomainParticipantFactory *self,
                                                                              const char *type_name)
 {
-    if (prepareFactoryCall(self, type_name, "type_name") != DDS_RETCODE_OK) {
+    constexpr const char *operation = __func__;  // the operation the lambdas below log for
+    if (prepareFactoryCall(__func__, self, type_name, "type_name") != DDS_RETCODE_OK) {
         return nullptr;
     }
     DDS_TypeCode *result = nullptr;
-    underFactoryLock(self, [&] {
+    underFactoryLock(__func__, self, [&] {
         DDS_StringSeq libraries = DDS_SEQUENCE_INITIALIZER;
         if (DDS_QosProvider_get_type_libraries(self->qosProvider, &libraries) != DDS_RETCODE_OK) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "get type libraries");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ANY_FAILURE_s, "get type libraries");
         } else if (DDS_StringSeq_get_length(&libraries) > 0) {
             const char *first = DDS_StringSeq_get(&libraries, 0);
             if (first != nullptr && first[0] != '\0') {
@@ -350,7 +356,7 @@ struct VOXCdrTypeCode *DDS_DomainParticipantFactory_get_typecode_from_config(DDS
             }
         }
         if (!DDS_StringSeq_finalize(&libraries)) {
-            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FINALIZE_s, "libraries");
+            DDSLog_exceptionFor(operation, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FINALIZE_s, "libraries");
         }
         return DDS_RETCODE_OK;
     });
@@ -534,7 +540,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_xml_element(DDS_DomainPartici
                                                                const char **element_name, const char *parent_name,
                                                                const char *xml_text)
 {
-    return editAndReset(self, "load xml element", [&] {
+    return editAndReset(__func__, self, "load xml element", [&] {
         return DDS_QosProvider_load_xml_element(self->qosProvider, element_name, parent_name, xml_text);
     });
 }
@@ -542,7 +548,7 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_load_xml_element(DDS_DomainPartici
 DDS_ReturnCode_t DDS_DomainParticipantFactory_unload_xml_element(DDS_DomainParticipantFactory *self,
                                                                  const char *element_name)
 {
-    return editAndReset(self, "unload xml element",
+    return editAndReset(__func__, self, "unload xml element",
                         [&] { return DDS_QosProvider_unload_xml_element(self->qosProvider, element_name); });
 }
 
@@ -550,15 +556,15 @@ DDS_ReturnCode_t DDS_DomainParticipantFactory_save_xml_element(DDS_DomainPartici
                                                                struct VOXXMLSaveContext *context,
                                                                const char *element_name)
 {
-    return underFactoryLock(
-            self, [&] { return DDS_QosProvider_save_xml_element(self->qosProvider, context, element_name); });
+    return underFactoryLock(__func__, self,
+                            [&] { return DDS_QosProvider_save_xml_element(self->qosProvider, context, element_name); });
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantFactory_save_xml_element_children(DDS_DomainParticipantFactory *self,
                                                                         struct VOXXMLSaveContext *context,
                                                                         const char *element_name)
 {
-    return underFactoryLock(self, [&] {
+    return underFactoryLock(__func__, self, [&] {
         return DDS_QosProvider_save_xml_element_children(self->qosProvider, context, element_name);
     });
 }

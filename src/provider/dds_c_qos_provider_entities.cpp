@@ -219,9 +219,8 @@ DDS_ReturnCode_t fromProfile(const char *function, DDS_QosProvider *self, Qos *q
     }
     DDS_XMLQosPayload payload;
     DDS_XMLQosPayload_initialize(&payload);
-    DDS_ReturnCode_t result =
-            DDS_QosProvider_get_qos_from_profileI(self, Kind<Qos>::kXml, &payload, library_name, profile_name,
-                                                  topic_name);
+    DDS_ReturnCode_t result = redevadi::provider::qosFromProfile(function, self, Kind<Qos>::kXml, &payload,
+                                                                 library_name, profile_name, topic_name);
     if (result == DDS_RETCODE_OK) {
         result = fromPayload(function, qos, &payload);
         if (result != DDS_RETCODE_OK) {

@@ -142,4 +142,13 @@ DDSCDllExport void DDS_FactoryXmlPlugin_removeUserTypeInfosI(struct DDS_FactoryX
 
 DDS_EXTERN_C_END
 
+#ifdef __cplusplus
+namespace redevadi::provider {
+/* DDS_QosProvider_get_qos_from_profileI for the getter `function`, which its lines name. */
+DDS_ReturnCode_t qosFromProfile(const char *function, DDS_QosProvider *self, DDS_XMLQosKind kind,
+                                struct DDS_XMLQosPayload *qos, const char *library_name, const char *profile_name,
+                                const char *topic_name);
+}  // namespace redevadi::provider
+#endif
+
 #endif

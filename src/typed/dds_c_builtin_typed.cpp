@@ -25,6 +25,12 @@ struct StringTraits {
     static void *untypedKey(KeyHolder &text) { return text != nullptr ? static_cast<void *>(&text) : nullptr; }
     /* The caller's heap string (or NULL) as a wrapper: the reader replaces it to fit. */
     static void *untypedNext(char **text) { return text; }
+    /* The next sample goes through the string reader's own form, which refuses a NULL place for
+     * the text as a failed copy. */
+    static DDS_ReturnCode_t nextSample(DDS_StringDataReader *self, char **text, DDS_SampleInfo *info, DDS_Boolean take)
+    {
+        return DDS_StringDataReader_read_or_take_next_sampleI(self, text, info, take);
+    }
     static Sample *createSample(const DDS_TypeAllocationParams_t *params)
     {
         return DDS_StringTypeSupport_create_data_w_params(params);

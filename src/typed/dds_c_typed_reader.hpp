@@ -239,11 +239,24 @@ DDS_ReturnCode_t keyValueInto(char *key, Call &&call)
     DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, OPS, read##SUFFIX, DDS_BOOLEAN_FALSE, UNTYPED, PARAMS, ARGS)          \
     DDS_TYPED_READ_FORM(R, SEQ, ELEMENT, OPS, take##SUFFIX, DDS_BOOLEAN_TRUE, UNTYPED, PARAMS, ARGS)
 
-#define DDS_TYPED_NEXT_SAMPLE_FORM(R, TRAITS, NEXT, NAME, TAKE)                                                \
-    DDS_ReturnCode_t R##_##NAME(R *self, NEXT received_data, DDS_SampleInfo *sample_info)                      \
-    {                                                                                                          \
-        return DDS_DataReader_read_or_take_next_sample_untypedI(self, TRAITS::untypedNext(received_data),      \
-                                                                sample_info, TAKE);                            \
+namespace redevadi::typed {
+/* The next sample into the caller's record; a type whose traits have a nextSample form of their
+ * own (the string type) goes through it. */
+template <typename Traits, typename R, typename Next>
+DDS_ReturnCode_t nextSample(R *self, Next received, DDS_SampleInfo *info, DDS_Boolean take)
+{
+    if constexpr (requires { Traits::nextSample(self, received, info, take); }) {
+        return Traits::nextSample(self, received, info, take);
+    } else {
+        return DDS_DataReader_read_or_take_next_sample_untypedI(self, Traits::untypedNext(received), info, take);
+    }
+}
+}  // namespace redevadi::typed
+
+#define DDS_TYPED_NEXT_SAMPLE_FORM(R, TRAITS, NEXT, NAME, TAKE)                             \
+    DDS_ReturnCode_t R##_##NAME(R *self, NEXT received_data, DDS_SampleInfo *sample_info)   \
+    {                                                                                       \
+        return redevadi::typed::nextSample<TRAITS>(self, received_data, sample_info, TAKE); \
     }
 
 #define DDS_TYPED_LIST(...) __VA_ARGS__

@@ -151,14 +151,15 @@ bool assertTransportProperty(DDS_XMLQos *self, const std::string &key, const cha
     return true;
 }
 
-// Checks a setting's text; false after a reported failure. *value receives what is stored.
-bool checkSetting(DDS_XMLQos *self, const TransportSetting &setting, const char *text, std::string *value,
-                  DDS_XMLContext *context)
+// Checks a setting's text; false after a failure, reported for the element handler `function`.
+// *value receives what is stored.
+bool checkSetting(const char *function, DDS_XMLQos *self, const TransportSetting &setting, const char *text,
+                  std::string *value, DDS_XMLContext *context)
 {
     *value = text;
     const int line = DDS_XMLContext_get_current_line_number(context);
     const auto illegal = [&](const char *name) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds, line, name);
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds, line, name);
         context->error = 1;
         return false;
     };
@@ -360,7 +361,7 @@ void DDS_XMLQos_onEndTransportBuiltinElement(struct DDS_XMLQos *self, const char
             return;
         }
         std::string value;
-        if (!checkSetting(self, setting, content, &value, context)) {
+        if (!checkSetting(__func__, self, setting, content, &value, context)) {
             return;
         }
         std::string key = transport->prefix;

@@ -125,6 +125,28 @@ protected:
     DDS_DomainParticipant *peer_ = nullptr;
 };
 
+// A name stored in a discovery type's exported name variable before a participant is created is
+// the name the participant registers that type under and gives its builtin topic.
+TEST_F(BuiltinTopicsTest, ARenamedDiscoveryTypeIsRegisteredAndUsedUnderItsNewName)
+{
+    struct Rename {
+        const char *original = DDS_PUBLICATION_TYPE_NAME;
+        Rename() { DDS_PUBLICATION_TYPE_NAME = "RenamedPublication"; }
+        ~Rename() { DDS_PUBLICATION_TYPE_NAME = original; }
+    } rename;
+    peer_ = createParticipant(nullptr);
+    ASSERT_NE(peer_, nullptr);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_get_builtin_subscriber(peer_);
+    ASSERT_NE(subscriber, nullptr);
+    DDS_DataReader *publications = DDS_Subscriber_lookup_datareader(subscriber, DDS_PUBLICATION_TOPIC_NAME);
+    ASSERT_NE(publications, nullptr);
+    EXPECT_STREQ(DDS_TopicDescription_get_type_name(DDS_DataReader_get_topicdescription(publications)),
+                 "RenamedPublication");
+    EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(peer_, "RenamedPublication"));
+    EXPECT_FALSE(DDS_DomainParticipant_is_type_registered(peer_, "DDS_PublicationBuiltinTopicData"));
+    EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(peer_, "DDS_SubscriptionBuiltinTopicData"));
+}
+
 TEST_F(BuiltinTopicsTest, BuiltinSubscriberHasTheFourReadersOfTheirTypes)
 {
     DDS_Subscriber *subscriber = DDS_DomainParticipant_get_builtin_subscriber(observer_);

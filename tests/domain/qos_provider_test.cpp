@@ -223,6 +223,35 @@ TEST_F(QosProviderTest, AProfileThatCannotBeResolvedNamesTheKindLookedFor)
     }
 }
 
+// A profile that does not exist: the data writer's getter logs the one line of its own lookup,
+// under its own name; the others log the lookup's line and then their own.
+TEST_F(QosProviderTest, AMissingProfileIsLoggedUnderTheGetterAsked)
+{
+    writeUserFile(USER_PROFILES);
+    makeProvider();
+    {
+        DDS_DataWriterQos qos;
+        ASSERT_EQ(DDS_DataWriterQos_initialize(&qos), DDS_RETCODE_OK);
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_QosProvider_get_datawriter_qos_from_profile(provider_, &qos, "App", "Missing", nullptr),
+                  DDS_RETCODE_ERROR);
+        EXPECT_EQ(log.count(), 1u) << log.joined();
+        EXPECT_EQ(log.count("DDS_QosProvider_get_datawriter_qos_from_profile:ERROR: Profile 'App::Missing' not found"),
+                  1u)
+                << log.joined();
+        DDS_DataWriterQos_finalize(&qos);
+    }
+    DDS_DataReaderQos qos;
+    ASSERT_EQ(DDS_DataReaderQos_initialize(&qos), DDS_RETCODE_OK);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_QosProvider_get_datareader_qos_from_profile(provider_, &qos, "App", "Missing", nullptr),
+              DDS_RETCODE_ERROR);
+    EXPECT_EQ(log.count("Profile 'App::Missing' not found"), 2u) << log.joined();
+    EXPECT_EQ(log.count("DDS_QosProvider_get_datareader_qos_from_profile:ERROR: Profile 'App::Missing' not found"), 1u)
+            << log.joined();
+    DDS_DataReaderQos_finalize(&qos);
+}
+
 // A reload that fails on a broken document unloads every profile, those loaded before too; the
 // next operation that needs profiles reads every source again.
 TEST_F(QosProviderTest, ReloadPicksUpChangesAndUnloadsEverythingOnABrokenFile)

@@ -98,6 +98,23 @@ protected:
         }
     }
 
+    /* A reliable, transient-local, keep-all writer of the topic, in a publisher of its own. */
+    void createHistoryWriter(DDS_DataWriter **writer)
+    {
+        DDS_Publisher *publisher =
+                DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+        ASSERT_NE(publisher, nullptr);
+        DDS_DataWriterQos qos;
+        DDS_DataWriterQos_initialize(&qos);
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos), DDS_RETCODE_OK);
+        qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
+        qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
+        qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
+        *writer = DDS_Publisher_create_datawriter(publisher, topic_, &qos, nullptr, 0);
+        DDS_DataWriterQos_finalize(&qos);
+        ASSERT_NE(*writer, nullptr);
+    }
+
     DDS_ReturnCode_t write(DDS_DataWriter *writer, int32_t id)
     {
         auto *sample = static_cast<interoptest::PeerMessage *>(message_->type()->createSample());
@@ -175,18 +192,8 @@ protected:
  * and one more sample once each matched. */
 TEST_F(InteropDurability, LibraryWriterPeerLateJoiners)
 {
-    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT,
-                                                                      nullptr, 0);
-    ASSERT_NE(publisher, nullptr);
-    DDS_DataWriterQos qos;
-    DDS_DataWriterQos_initialize(&qos);
-    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos), DDS_RETCODE_OK);
-    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
-    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic_, &qos, nullptr, 0);
-    DDS_DataWriterQos_finalize(&qos);
-    ASSERT_NE(writer, nullptr);
+    DDS_DataWriter *writer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(createHistoryWriter(&writer));
     int32_t written = 0;
     for (; written < 3; ++written) {
         ASSERT_EQ(write(writer, written + 1), DDS_RETCODE_OK);
@@ -230,18 +237,8 @@ TEST_P(InteropLateHistory, APeerReaderJoiningLateGetsTheWholeHistory)
 {
     constexpr int kCount = 10;
     constexpr auto kLate = std::chrono::seconds(8);
-    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(participant_, &DDS_PUBLISHER_QOS_DEFAULT,
-                                                                      nullptr, 0);
-    ASSERT_NE(publisher, nullptr);
-    DDS_DataWriterQos qos;
-    DDS_DataWriterQos_initialize(&qos);
-    ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &qos), DDS_RETCODE_OK);
-    qos.reliability.kind = DDS_RELIABLE_RELIABILITY_QOS;
-    qos.durability.kind = DDS_TRANSIENT_LOCAL_DURABILITY_QOS;
-    qos.history.kind = DDS_KEEP_ALL_HISTORY_QOS;
-    DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic_, &qos, nullptr, 0);
-    DDS_DataWriterQos_finalize(&qos);
-    ASSERT_NE(writer, nullptr);
+    DDS_DataWriter *writer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(createHistoryWriter(&writer));
     for (int32_t id = 1; id <= kCount; ++id) {
         ASSERT_EQ(write(writer, id), DDS_RETCODE_OK);
     }

@@ -186,6 +186,14 @@ TEST_F(TypedReaderTest, StringsByCopyAndLoanRules)
     EXPECT_EQ(DDS_StringDataReader_take_next_sample(reader, &text, &info), DDS_RETCODE_NO_DATA);
     EXPECT_STREQ(text, "alpha");
     DDS_String_free(text);
+    // No place for the text: a failed copy, for both forms.
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_StringDataReader_take_next_sample(second, nullptr, &info), DDS_RETCODE_ERROR);
+        EXPECT_EQ(DDS_StringDataReader_read_next_sample(second, nullptr, &info), DDS_RETCODE_ERROR);
+        EXPECT_EQ(log.count("Failed to copy sample"), 2u) << log.joined();
+        EXPECT_FALSE(log.contains("Bad parameter")) << log.joined();
+    }
 
     // A loan of the second reader: not returnable to the first, returnable once to its own.
     DDS_StringSeq loaned = DDS_SEQUENCE_INITIALIZER;

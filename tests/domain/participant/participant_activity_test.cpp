@@ -142,22 +142,98 @@ TEST_F(ParticipantActivity, IgnoreAndBanishNameTheRemoteEntity)
     DDS_DomainParticipantFactoryQos_finalize(&factoryQos);
     ASSERT_NE(disabled, nullptr);
     using Operation = DDS_ReturnCode_t (*)(DDS_DomainParticipant *, const DDS_InstanceHandle_t *);
+    // The refusal names the operation called, not the checks it shares with the others.
     const struct {
         Operation operation;
         const char *activity;
+        const char *refusal;
     } rows[] = {
-            {DDS_DomainParticipant_ignore_participant, "IGNORE DP(hid1234ABCD)]"},
-            {DDS_DomainParticipant_ignore_topic, "IGNORE Topic(hid1234ABCD)]"},
-            {DDS_DomainParticipant_ignore_publication, "IGNORE DW(hid1234ABCD)]"},
-            {DDS_DomainParticipant_ignore_subscription, "IGNORE DR(hid1234ABCD)]"},
-            {DDS_DomainParticipant_banish_participant, "BANISH DP(hid1234ABCD)]"},
+            {DDS_DomainParticipant_ignore_participant, "IGNORE DP(hid1234ABCD)]",
+             "] DDS_DomainParticipant_ignore_participant:"},
+            {DDS_DomainParticipant_ignore_topic, "IGNORE Topic(hid1234ABCD)]", "] DDS_DomainParticipant_ignore_topic:"},
+            {DDS_DomainParticipant_ignore_publication, "IGNORE DW(hid1234ABCD)]",
+             "] DDS_DomainParticipant_ignore_publication:"},
+            {DDS_DomainParticipant_ignore_subscription, "IGNORE DR(hid1234ABCD)]",
+             "] DDS_DomainParticipant_ignore_subscription:"},
+            {DDS_DomainParticipant_banish_participant, "BANISH DP(hid1234ABCD)]",
+             "] DDS_DomainParticipant_banish_participant:"},
     };
     for (const auto &row : rows) {
         log.clear();
         EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, row.operation(disabled, &remote)) << row.activity;
         EXPECT_EQ(1u, log.count(row.activity)) << log.joined();
+        EXPECT_EQ(1u, log.count(row.refusal)) << log.joined();
     }
+    log.clear();
+    EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, DDS_DomainParticipant_assert_liveliness(disabled));
+    EXPECT_TRUE(log.contains("|ASSERT LIVELINESS] DDS_DomainParticipant_assert_liveliness:")) << log.joined();
+    log.clear();
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_ignore_topic(disabled, nullptr));
+    EXPECT_TRUE(log.contains("DDS_DomainParticipant_ignore_topic:ERROR: Bad parameter: handle")) << log.joined();
+    for (auto change : {DDS_DomainParticipant_add_peer, DDS_DomainParticipant_remove_peer}) {
+        log.clear();
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, change(disabled, ""));
+        EXPECT_TRUE(log.contains(change == DDS_DomainParticipant_add_peer
+                                         ? "DDS_DomainParticipant_add_peer:ERROR: Bad parameter: peer_descriptor_string"
+                                         : "DDS_DomainParticipant_remove_peer:ERROR: Bad parameter: "
+                                           "peer_descriptor_string"))
+                << log.joined();
+        // Refused before the activity is pushed.
+        EXPECT_FALSE(log.contains("_PEER ")) << log.joined();
+    }
+    /* Removing a peer needs an enabled participant: refused before the descriptor is looked at. */
+    log.clear();
+    EXPECT_EQ(DDS_RETCODE_NOT_ENABLED, DDS_DomainParticipant_remove_peer(disabled, "udpv4://127.0.0.1"));
+    EXPECT_EQ(1u, log.count("|REMOVE_PEER udpv4://127.0.0.1] DDS_DomainParticipant_remove_peer:not enabled"))
+            << log.joined();
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, disabled));
+}
+
+// An entity deleted through a participant that does not own it: the refusal, made inside the
+// factory's delete hooks, names the delete operation.
+TEST_F(ParticipantActivity, RefusedDeletesNameTheirOperation)
+{
+    DDS_DomainParticipant *other =
+            DDS_DomainParticipantFactory_create_participant(factory_, 7, &qos_, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(other, nullptr);
+    DDS_Publisher *publisher =
+            DDS_DomainParticipant_create_publisher(other, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    DDS_Subscriber *subscriber =
+            DDS_DomainParticipant_create_subscriber(other, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(publisher, nullptr);
+    ASSERT_NE(subscriber, nullptr);
+    LogCapture log;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_publisher(participant_, publisher));
+    EXPECT_TRUE(log.contains("DDS_DomainParticipant_delete_publisher:ERROR")) << log.joined();
+    EXPECT_FALSE(log.contains("operator()")) << log.joined();
+    log.clear();
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipant_delete_subscriber(participant_, subscriber));
+    EXPECT_TRUE(log.contains("DDS_DomainParticipant_delete_subscriber:ERROR")) << log.joined();
+    EXPECT_FALSE(log.contains("operator()")) << log.joined();
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(other));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, other));
+}
+
+// A factory listing refused for its arguments names the listing, not the checks it shares.
+TEST_F(ParticipantActivity, RefusedFactoryListingsNameTheirOperation)
+{
+    LogCapture log;
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_get_qos_profile_libraries(factory_, nullptr));
+    EXPECT_TRUE(log.contains("DDS_DomainParticipantFactory_get_qos_profile_libraries:ERROR: Bad parameter: "
+                             "library_names"))
+            << log.joined();
+    log.clear();
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipantFactory_get_qos_profiles(factory_, nullptr, "L"));
+    EXPECT_TRUE(log.contains("DDS_DomainParticipantFactory_get_qos_profiles:ERROR: Bad parameter: profile_names"))
+            << log.joined();
+    log.clear();
+    EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_lookup_participant_by_name(factory_, nullptr));
+    EXPECT_TRUE(log.contains("DDS_DomainParticipantFactory_lookup_participant_by_name:ERROR: Bad parameter: "
+                             "participant_name"))
+            << log.joined();
+    log.clear();
+    EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_get_topics(participant_, nullptr));
+    EXPECT_TRUE(log.contains("DDS_DomainParticipant_get_topics:ERROR: Bad parameter: topics")) << log.joined();
 }
 
 // Looking an entity up by name says what is looked for.

@@ -298,22 +298,39 @@ int watch(int domain, const char *prefix, int timeout)
     return gone ? 0 : 1;
 }
 
+/* A participant in <domain> (returned in *pp) with a reliable keep-all reader of the given
+ * durability on "interop_topic", for samples of up to <maxSize> octets. On failure it deletes
+ * what it made and returns nullptr. */
+DataReader *reliableReader(int domain, uint32_t maxSize, DurabilityQosPolicyKind durability, DomainParticipant **pp)
+{
+    *pp = DomainParticipantFactory::get_instance()->create_participant(static_cast<DomainId_t>(domain),
+                                                                       PARTICIPANT_QOS_DEFAULT);
+    if (*pp == nullptr) {
+        return nullptr;
+    }
+    // The participant keeps its own reference to the registered type.
+    TypeSupport type(new MsgType(maxSize));
+    type.register_type(*pp);
+    Topic *topic = (*pp)->create_topic("interop_topic", "interop::Message", TOPIC_QOS_DEFAULT);
+    Subscriber *sub = topic == nullptr ? nullptr : (*pp)->create_subscriber(SUBSCRIBER_QOS_DEFAULT);
+    DataReaderQos qos = DATAREADER_QOS_DEFAULT;
+    setReliability(qos, true);
+    qos.durability().kind = durability;
+    DataReader *rd = sub == nullptr ? nullptr : sub->create_datareader(topic, qos);
+    if (rd == nullptr) {
+        (*pp)->delete_contained_entities();
+        DomainParticipantFactory::get_instance()->delete_participant(*pp);
+        *pp = nullptr;
+    }
+    return rd;
+}
+
 /* "instances": the states of the instances a remote writer disposes and unregisters. The id of
  * an instance is read from its handle: the key hash of the id, big-endian in the first octets. */
 int instances(int domain, int count, int timeout)
 {
-    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
-        static_cast<DomainId_t>(domain), PARTICIPANT_QOS_DEFAULT);
-    if (pp == nullptr) {
-        return 2;
-    }
-    TypeSupport type(new MsgType(256));
-    type.register_type(pp);
-    Topic *topic = pp->create_topic("interop_topic", "interop::Message", TOPIC_QOS_DEFAULT);
-    Subscriber *sub = topic != nullptr ? pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT) : nullptr;
-    DataReaderQos qos = DATAREADER_QOS_DEFAULT;
-    setReliability(qos, true);
-    DataReader *rd = sub != nullptr ? sub->create_datareader(topic, qos) : nullptr;
+    DomainParticipant *pp = nullptr;
+    DataReader *rd = reliableReader(domain, 256, VOLATILE_DURABILITY_QOS, &pp);
     if (rd == nullptr) {
         return 2;
     }
@@ -1097,23 +1114,11 @@ int tagged(const char *role, const char *form, int count, int domain, int timeou
  * within a second and exits 0 ("timeout" and non-zero when the time runs out first). */
 int durableSub(const char *kind, int domain, int count, int timeout)
 {
-    DomainParticipant *pp = DomainParticipantFactory::get_instance()->create_participant(
-        static_cast<DomainId_t>(domain), PARTICIPANT_QOS_DEFAULT);
-    if (pp == nullptr) {
-        return 2;
-    }
-    TypeSupport type(new MsgType(64));
-    type.register_type(pp);
-    Topic *topic = pp->create_topic("interop_topic", "interop::Message", TOPIC_QOS_DEFAULT);
-    Subscriber *sub = topic == nullptr ? nullptr : pp->create_subscriber(SUBSCRIBER_QOS_DEFAULT);
-    DataReaderQos qos = DATAREADER_QOS_DEFAULT;
-    setReliability(qos, true);
-    qos.durability().kind =
-        std::strcmp(kind, "transient") == 0 ? TRANSIENT_LOCAL_DURABILITY_QOS : VOLATILE_DURABILITY_QOS;
-    DataReader *rd = sub == nullptr ? nullptr : sub->create_datareader(topic, qos);
+    const DurabilityQosPolicyKind durability =
+            std::strcmp(kind, "transient") == 0 ? TRANSIENT_LOCAL_DURABILITY_QOS : VOLATILE_DURABILITY_QOS;
+    DomainParticipant *pp = nullptr;
+    DataReader *rd = reliableReader(domain, 64, durability, &pp);
     if (rd == nullptr) {
-        pp->delete_contained_entities();
-        DomainParticipantFactory::get_instance()->delete_participant(pp);
         return 2;
     }
     std::printf("ready\n");
