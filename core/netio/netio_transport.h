@@ -40,6 +40,10 @@ class ReceiveResource {
 public:
     virtual ~ReceiveResource() = default;
     virtual const Locator &locator() const = 0;
+    /* Asks the system for a receive buffer of at least `bytes` on this port, within what it
+     * grants without privileges; a larger one stays. Transports without a socket buffer ignore
+     * it. */
+    virtual void widenReceiveBuffer(int bytes) { (void) bytes; }
 };
 
 /* Counters every transport keeps. */

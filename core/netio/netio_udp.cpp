@@ -135,6 +135,13 @@ public:
 
     const Locator &locator() const override { return locator_; }
 
+    void widenReceiveBuffer(int bytes) override
+    {
+        if (setBufferSize(fd_.get(), SO_RCVBUF, 0, false) < bytes) {
+            (void) setBufferSize(fd_.get(), SO_RCVBUF, bytes, false);
+        }
+    }
+
     bool start(const std::string &threadName, const osapi::ThreadSettings &settings)
     {
         return thread_.start(settings, threadName, [this, threadName] {

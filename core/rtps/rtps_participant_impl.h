@@ -66,6 +66,11 @@ constexpr std::chrono::seconds kProbeSpacing{1};
  * starts among many others receives (its socket overflows then: the first few repetitions of
  * some of them are all lost) is over, well before the next periodic announcement. */
 constexpr int32_t kUnprovenAnnouncements = 8;
+/* The receive buffer the discovery ports ask for at least, whatever the transport's setting (the
+ * system may grant less): a participant that starts among many others receives at once the
+ * answers, endpoint announcements and heartbeats of every one of them, and a small buffer
+ * overflows then, losing the answers that would have introduced them. */
+constexpr int kMetatrafficReceiveBuffer = 4 << 20;
 /* How long asserting a remote endpoint waits for its participant's discovery to finish. */
 constexpr std::chrono::seconds kAssertWait{5};
 /* Remote participants the application may ignore; more are refused rather than grown without

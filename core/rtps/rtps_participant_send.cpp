@@ -567,6 +567,9 @@ bool Participant::Impl::reserveIndex()
             metaPorts_ = std::move(metaPorts);
             userPorts_ = std::move(userPorts);
             for (auto &r : opened) {
+                if (std::find(metaPorts_.begin(), metaPorts_.end(), r->locator().port) != metaPorts_.end()) {
+                    r->widenReceiveBuffer(kMetatrafficReceiveBuffer);
+                }
                 receivers_.push_back(std::move(r));
             }
             VOXLog_messageTemplate(VOXRtpsLog, VOX_LOG_BIT_LOCAL, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_ENABLE_TEMPLATE,
@@ -618,6 +621,7 @@ void Participant::Impl::openMulticast()
             continue;
         }
         if (auto resource = transport->openReceive(locator, this)) {
+            resource->widenReceiveBuffer(kMetatrafficReceiveBuffer);
             receivers_.push_back(std::move(resource));
             metaMulticast_.push_back(locator);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "cdr/cdr_md5.h"
 #include "cdr/cdr_typeobject.h"
@@ -457,6 +458,10 @@ namespace {
 
 /* Continuation pages of getTypeDependencies followed for one fetch, and dependencies kept. */
 constexpr int kMaxDependencyPages = 8;
+/* A request not answered within this pause is sent again (as a new request), the pause doubling
+ * each time, until the fetch's timeout: the first one may reach the other participant before
+ * its request reader knows our request writer (a volatile reader drops what comes before). */
+constexpr std::chrono::milliseconds kFirstRequestRetry{1000};
 constexpr std::size_t kMaxFetchedTypes = kTypeLookupMaxIdentifiers;
 
 /* The service instance of a participant: requests name the participant they are for. */
@@ -497,8 +502,10 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto &[key, fetch] : fetches_) {
-                if (fetch.timer != 0) {
-                    timers.push_back(fetch.timer);
+                for (uint64_t timer : {fetch.timer, fetch.retryTimer}) {
+                    if (timer != 0) {
+                        timers.push_back(timer);
+                    }
                 }
             }
         }
@@ -588,8 +595,10 @@ public:
                 if (fetch.state == State::Pending) {
                     ended.push_back(it->first);
                 }
-                if (fetch.timer != 0) {
-                    timers.push_back(fetch.timer);
+                for (uint64_t timer : {fetch.timer, fetch.retryTimer}) {
+                    if (timer != 0) {
+                        timers.push_back(timer);
+                    }
                 }
                 /* A fetch that failed may be tried again when the participant comes back. */
                 it = fetch.state == State::Fetched ? std::next(it) : fetches_.erase(it);
@@ -655,6 +664,8 @@ public:
             expire(key);
             return event::EventThread::kDone;
         });
+        fetch.retryAt = event::Clock::now() + kFirstRequestRetry;
+        fetch.retryTimer = host_.events().schedule(fetch.retryAt, [this, key] { return retry(key); });
         fetches_.emplace(root, std::move(fetch));
         *mustSend = true;
         return State::Pending;
@@ -679,8 +690,9 @@ public:
                 if (it == fetches_.end() || it->second.state != State::Pending) {
                     continue;
                 }
-                it->second.request = nextSequence_;
+                it->second.asked.push_back(nextSequence_);
                 it->second.operation = request.operation;
+                it->second.last = request;
                 options.target = Guid{it->second.from, rtps::kEntityIdTypeLookupRequestReader};
             }
             const auto payload = encodeTypeLookupRequest(request);
@@ -700,9 +712,15 @@ private:
         GuidPrefix from{};
         std::vector<TypeIdentifierBytes> wanted;  // complete root first, then its dependencies
         int pages = 0;
-        rtps::SequenceNumber request = 0;  // of the request in flight
-        uint32_t operation = 0;            // of the request in flight
+        /* The request in flight (what a retry sends again) and the sequence numbers it went out
+         * with: a reply to any of them is taken, the first one only. */
+        TypeLookupRequest last;
+        std::vector<rtps::SequenceNumber> asked;
+        uint32_t operation = 0;  // of the request in flight
         uint64_t timer = 0;
+        uint64_t retryTimer = 0;
+        event::Clock::time_point retryAt{};
+        std::chrono::milliseconds retryPause = kFirstRequestRetry;
         std::shared_ptr<const LocalType> type;
     };
 
@@ -807,7 +825,10 @@ private:
             }
             key = it->first;
             Fetch &fetch = it->second;
-            fetch.request = 0;
+            fetch.asked.clear();
+            /* The next request of the fetch (a further step) gets its own round of retries. */
+            fetch.retryPause = kFirstRequestRetry;
+            fetch.retryAt = event::Clock::now() + kFirstRequestRetry;
             if (reply.operation == kTypeLookupGetDependencies && reply.returnCode == 0 && reply.remoteException == 0) {
                 for (const auto &d : reply.dependentTypeIds) {
                     if (hashedComplete(d.typeId) && fetch.wanted.size() < kMaxFetchedTypes &&
@@ -866,19 +887,46 @@ private:
     {
         if (reply.relatedRequestId.writer == requestWriterGuid_) {
             return std::find_if(fetches_.begin(), fetches_.end(), [&](const auto &entry) {
-                return entry.second.state == State::Pending && entry.second.request != 0 &&
-                       entry.second.request == reply.relatedRequestId.sequenceNumber;
+                const auto &asked = entry.second.asked;
+                return entry.second.state == State::Pending &&
+                       std::find(asked.begin(), asked.end(), reply.relatedRequestId.sequenceNumber) != asked.end();
             });
         }
         return std::find_if(fetches_.begin(), fetches_.end(), [&](const auto &entry) {
             const Fetch &f = entry.second;
-            if (f.state != State::Pending || f.from != from || f.request == 0 || f.operation != reply.operation) {
+            if (f.state != State::Pending || f.from != from || f.asked.empty() || f.operation != reply.operation) {
                 return false;
             }
             return reply.operation == kTypeLookupGetDependencies ||
                    std::any_of(reply.types.begin(), reply.types.end(),
                                [&](const auto &pair) { return pair.typeId == entry.first; });
         });
+    }
+
+    /* The retry event of a fetch: the request in flight goes again when it is still unanswered
+     * at its time, and the pause doubles. Ends with the fetch. */
+    event::Clock::time_point retry(const TypeIdentifierBytes &key)
+    {
+        event::Clock::time_point next;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = fetches_.find(key);
+            if (it == fetches_.end() || it->second.state != State::Pending) {
+                return event::EventThread::kDone;
+            }
+            Fetch &fetch = it->second;
+            const auto now = event::Clock::now();
+            if (now < fetch.retryAt || fetch.asked.empty()) {
+                /* Answered meanwhile: the next step's request has its own time. */
+                return std::max(fetch.retryAt, now + std::chrono::milliseconds(1));
+            }
+            queue_.emplace_back(key, fetch.last);
+            fetch.retryPause *= 2;
+            fetch.retryAt = now + fetch.retryPause;
+            next = fetch.retryAt;
+        }
+        send();
+        return next;
     }
 
     void expire(const TypeIdentifierBytes &key)
@@ -898,6 +946,7 @@ private:
 
     void finish(const TypeIdentifierBytes &key, std::shared_ptr<const LocalType> type)
     {
+        uint64_t retryTimer = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto it = fetches_.find(key);
@@ -906,6 +955,11 @@ private:
             }
             it->second.state = type != nullptr ? State::Fetched : State::Failed;
             it->second.type = std::move(type);
+            it->second.asked.clear();
+            retryTimer = std::exchange(it->second.retryTimer, 0);
+        }
+        if (retryTimer != 0) {
+            host_.events().cancel(retryTimer);
         }
         done_(key);
     }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -406,5 +407,153 @@ TEST(TypeLookup, RequestsOfOtherImplementationsAreAnsweredWhateverInstanceTheyNa
     EXPECT_EQ(innerId, reply.types[0].typeId);
     EXPECT_EQ(1u, participant->refusedTypeLookupRequests());
     participant->deleteWriter(writer->guid().entityId);
+    close(fd);
+}
+
+/* A request that gets no reply goes again (a new request, after a pause that doubles) while the
+ * fetch lasts; the first reply, to any of them, ends the fetch and the retries. A writer whose
+ * announced type this process holds is matched without a request. The peer is played by
+ * datagrams handed to the receive path; what our participant sends it reaches a socket of the
+ * test. */
+TEST(TypeLookup, AnUnansweredRequestIsSentAgainUntilTheFirstReply)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address));
+    socklen_t length = sizeof address;
+    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length));
+
+    ParticipantConfig c = config(testsupport::processDomain());
+    c.initialPeers.clear();
+    c.typeLookupTimeout = 60s;  // the fetch outlasts the test: only a reply ends it
+    auto participant = Participant::create(c);
+    ASSERT_NE(nullptr, participant);
+    Matches matches;
+    ReaderConfig rc;
+    rc.topicName = "Retried";
+    rc.typeName = "Retried::Type";
+    rc.type = makeType("Retried::Type", &DDS_g_tc_long, nullptr);
+    rc.matchListener = &matches;
+    auto reader = participant->createReader(rc, nullptr);
+    ASSERT_NE(nullptr, reader);
+    /* One writer's type is held here (a live type of this process), the other's is not. */
+    const auto held = makeType("Retried::Type", &DDS_g_tc_long, &DDS_g_tc_long);
+    ASSERT_NE(nullptr, held);
+    disc::TypeInformation unheld;
+    {
+        const auto gone = makeType("Retried::Type", &DDS_g_tc_long, &DDS_g_tc_double);
+        ASSERT_NE(nullptr, gone);
+        unheld = gone->information();
+    }
+
+    const GuidPrefix peer{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+    netio::Locator here;
+    here.kind = netio::kLocatorKindUdpv4;
+    here.port = ntohs(address.sin_port);
+    here.address[12] = 127;
+    here.address[15] = 1;
+    disc::ParticipantData p;
+    p.guid = Guid{peer, kEntityIdParticipant};
+    p.hasDomainId = true;
+    p.domainId = static_cast<uint32_t>(c.domainId);
+    p.metatrafficUnicast = {here};
+    p.defaultUnicast = {here};
+    p.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinPublicationsAnnouncer |
+                         disc::kBuiltinTypeLookupRequestReader | disc::kBuiltinTypeLookupReplyWriter;
+    const auto spdp = disc::encodeParticipantData(p);
+    MessageBuilder announce(peer);
+    announce.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, spdp.data(), spdp.size(), false);
+    participant->injectDatagram(announce.bytes().data(), announce.size());
+    ASSERT_EQ(1u, participant->remoteParticipants().size());
+
+    auto writerData = [&](uint32_t key, const disc::TypeInformation &info) {
+        disc::EndpointData w;
+        w.guid = Guid{peer, EntityId{key << 8 | 0x02}};
+        w.participantGuid = p.guid;
+        w.topicName = "Retried";
+        w.typeName = "Retried::Type";
+        w.qos.reliability = disc::ReliabilityKind::Reliable;
+        w.unicast = {here};
+        w.hasTypeInformation = true;
+        w.typeInformation = info;
+        return disc::encodeEndpointData(w);
+    };
+    const auto first = writerData(1, held->information());
+    const auto second = writerData(2, unheld);
+    MessageBuilder e(peer);
+    e.infoDestination(participant->guidPrefix());
+    e.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, nullptr, 0, first.data(), first.size(),
+           false);
+    e.data(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 2, nullptr, 0, second.data(),
+           second.size(), false);
+    e.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, 2, 1, false, false);
+    /* The first datagram addressed to our participant proves the peer, which matches the
+     * endpoints that take the next one. */
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                participant->injectDatagram(e.bytes().data(), e.size());
+                return participant->remoteEndpoints().size() == 2;
+            },
+            10s));
+    /* The writer of the held type is matched at once. */
+    ASSERT_TRUE(matches.waitMatched(10s, 1));
+
+    /* The requests that reach the peer: a second one after the first went unanswered. */
+    std::vector<disc::TypeLookupRequest> requests;
+    auto collect = [&](std::chrono::milliseconds within) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (poll(&pfd, 1, 100) != 1) {
+                continue;
+            }
+            uint8_t buffer[65536];
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                continue;
+            }
+            for (const auto &payload : dataPayloads(buffer, static_cast<std::size_t>(n), kEntityIdTypeLookupRequestWriter)) {
+                disc::TypeLookupRequest decoded;
+                if (disc::decodeTypeLookupRequest(payload.data(), payload.size(), &decoded) &&
+                    std::none_of(requests.begin(), requests.end(),
+                                 [&](const auto &r) { return r.requestId == decoded.requestId; })) {
+                    requests.push_back(decoded);
+                }
+            }
+            if (requests.size() >= 2 && within > 5s) {
+                return;
+            }
+        }
+    };
+    collect(20s);
+    ASSERT_EQ(2u, requests.size());
+    for (const auto &request : requests) {
+        ASSERT_FALSE(request.typeIds.empty());
+        EXPECT_EQ(unheld.complete.typeIdWithSize.typeId, request.typeIds[0]);
+        EXPECT_EQ(requests[0].operation, request.operation);
+        EXPECT_TRUE(std::find(request.typeIds.begin(), request.typeIds.end(),
+                              held->information().complete.typeIdWithSize.typeId) == request.typeIds.end());
+    }
+    EXPECT_EQ(1, matches.matched());
+
+    /* The peer answers the first request (it has no such type): the fetch ends, the writer is
+     * matched by its type's name, and no further request goes. */
+    disc::TypeLookupReply reply;
+    reply.relatedRequestId = requests[0].requestId;
+    reply.operation = requests[0].operation;
+    const auto payload = disc::encodeTypeLookupReply(reply);
+    MessageBuilder r(peer);
+    r.infoDestination(participant->guidPrefix());
+    r.data(kEntityIdTypeLookupReplyReader, kEntityIdTypeLookupReplyWriter, 1, nullptr, 0, payload.data(), payload.size(),
+           false);
+    r.heartbeat(kEntityIdTypeLookupReplyReader, kEntityIdTypeLookupReplyWriter, 1, 1, 1, false, false);
+    participant->injectDatagram(r.bytes().data(), r.size());
+    ASSERT_TRUE(matches.waitMatched(10s, 2));
+    collect(3s);
+    EXPECT_EQ(2u, requests.size());
+    participant->deleteReader(reader->guid().entityId);
     close(fd);
 }
