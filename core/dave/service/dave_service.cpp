@@ -655,8 +655,13 @@ inline bool chooseFrom(const dave::ListenerTable &table, const void *owner, int3
         return false;
     }
     *choice = ListenerChoice{};
+    /* The participant's own vendor groups (the builtin publisher and the meta subscriber, which
+     * hold its service-request channel and other internal endpoints) stop at their own listener:
+     * the application's participant listener hears only what the application made or asked for. */
+    const bool internalGroup = group != nullptr && (group->kind == DAVE_OBJECT_KIND_READER_GROUP_VENDOR ||
+                                                    group->kind == DAVE_OBJECT_KIND_WRITER_GROUP_VENDOR);
     if (!(endpoint != nullptr && chooseFrom(endpoint->listener, endpoint, event, statusBit, choice)) &&
-        !(group != nullptr && chooseFrom(group->listener, group, event, statusBit, choice))) {
+        !(group != nullptr && chooseFrom(group->listener, group, event, statusBit, choice)) && !internalGroup) {
         chooseFrom(self->listener, self, event, statusBit, choice);
     }
     /* Had a load above read a change's store (acquire, pairing with its release), this load
