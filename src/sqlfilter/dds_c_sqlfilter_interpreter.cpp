@@ -21,6 +21,8 @@
 #include "sqlfilter/sqlfilter_typesupport.h"
 
 using redevadi::sqlfilter::alignUp64;
+using redevadi::sqlfilter::operation;
+using redevadi::sqlfilter::BuilderOperationScope;
 using redevadi::sqlfilter::typeKind;
 
 namespace {
@@ -29,31 +31,6 @@ constexpr int kMaxDepth = 64;
 constexpr uint32_t kReferenceSize = 8;
 constexpr uint32_t kSequenceSize = 56;
 
-/* The public operation the builders' lines name: the outermost one running on this thread (the
- * builders below recurse). */
-thread_local const char *tOperation = nullptr;
-
-class OperationScope {
-public:
-    explicit OperationScope(const char *name) : outer_(tOperation == nullptr)
-    {
-        if (outer_) tOperation = name;
-    }
-    ~OperationScope()
-    {
-        if (outer_) tOperation = nullptr;
-    }
-    OperationScope(const OperationScope &) = delete;
-    OperationScope &operator=(const OperationScope &) = delete;
-
-private:
-    bool outer_;
-};
-
-const char *operation(const char *fallback)
-{
-    return tOperation != nullptr ? tOperation : fallback;
-}
 
 void internalError(const char *what)
 {
@@ -661,7 +638,7 @@ DDS_TypeCode *DDS_SqlTypeInterpreter_getBuiltinTc(DDS_TypeCode *type_code)
 DDS_Boolean DDS_SqlTypeInterpreter_generateSampleAccessInfos(const DDS_SqlTypeSupport_DynamicType *node,
                                                              DDS_UnsignedLong *size_out, DDS_UnsignedLong start)
 {
-    const OperationScope scope(__func__);
+    const BuilderOperationScope scope(__func__);
     if (node == nullptr || size_out == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, node == nullptr ? "node" : "size_out");
         return DDS_BOOLEAN_FALSE;
@@ -712,7 +689,7 @@ DDS_Boolean DDS_SqlTypeInterpreter_initializeTypePlugin(DDS_SqlTypeSupportDynami
 DDS_Boolean DDS_SqlTypeInterpreter_generateTypePlugins(const DDS_SqlTypeSupport_DynamicType *node,
                                                        DDS_SqlTypeSupportDynamicTypePlugin *plugin, void *parent_programs)
 {
-    const OperationScope scope(__func__);
+    const BuilderOperationScope scope(__func__);
     if (node == nullptr || plugin == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, node == nullptr ? "node" : "plugin");
         return DDS_BOOLEAN_FALSE;

@@ -24,6 +24,8 @@
 #include "sqlfilter/sqlfilter_typesupport.h"
 
 using redevadi::sqlfilter::alignUp64;
+using redevadi::sqlfilter::operation;
+using redevadi::sqlfilter::BuilderOperationScope;
 using redevadi::sqlfilter::typeKind;
 using redevadi::sqlfilter::kMaxTotalSize;
 
@@ -34,31 +36,6 @@ constexpr int kMaxDepth = 64;
 constexpr uint32_t kReferenceSize = 8;
 constexpr uint32_t kSequenceSize = 56;
 
-/* The public operation the type support's lines name: the outermost one running on this thread
- * (the builders below recurse and are reached from several operations). */
-thread_local const char *tOperation = nullptr;
-
-class OperationScope {
-public:
-    explicit OperationScope(const char *name) : outer_(tOperation == nullptr)
-    {
-        if (outer_) tOperation = name;
-    }
-    ~OperationScope()
-    {
-        if (outer_) tOperation = nullptr;
-    }
-    OperationScope(const OperationScope &) = delete;
-    OperationScope &operator=(const OperationScope &) = delete;
-
-private:
-    bool outer_;
-};
-
-const char *operation(const char *fallback)
-{
-    return tOperation != nullptr ? tOperation : fallback;
-}
 
 void typeSupportError(const char *what)
 {
@@ -863,7 +840,7 @@ DDS_SqlTypeSupport_DynamicType *DDS_SqlTypeSupport_create_dynamic_type(const DDS
                                                                        DDS_SqlTypeSupportGlobalUnionMap *union_map,
                                                                        DDS_Boolean referenced_all)
 {
-    const OperationScope scope(__func__);
+    const BuilderOperationScope scope(__func__);
     if (type_code == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "type_code");
         return nullptr;
@@ -1089,7 +1066,7 @@ void DDS_SqlTypeSupport_print_dynamic_type_member(const DDS_SqlTypeSupport_Dynam
 DDS_SqlTypeSupportDynamicTypePlugin *DDS_SqlTypeSupport_create_dynamic_plugin(DDS_SqlTypeSupport_DynamicType *type,
                                                                              DDS_SqlTypeSupportBufferManager *buffer_manager)
 {
-    const OperationScope scope(__func__);
+    const BuilderOperationScope scope(__func__);
     if (type == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s, "type");
         return nullptr;
@@ -1153,7 +1130,7 @@ DDS_Boolean DDS_SqlTypeSupport_initialize(DDS_SqlTypePlugin *support, DDS_SqlTyp
                                           DDS_SqlTypeSupport_DynamicType *type, const DDS_SqlTypeSupportBufferQos *buffer_qos,
                                           const DDS_Octet *options)
 {
-    const OperationScope scope(__func__);
+    const BuilderOperationScope scope(__func__);
     if (support == nullptr || type == nullptr || buffer_qos == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_SQLFILTER, DDS_LOG_BAD_PARAMETER_s,
                          support == nullptr ? "support" : type == nullptr ? "type" : "buffer_qos");
@@ -1210,7 +1187,7 @@ DDS_Boolean DDS_SqlTypeSupport_initialize(DDS_SqlTypePlugin *support, DDS_SqlTyp
 
 DDS_Boolean DDS_SqlTypeSupport_reset_sample(DDS_SqlTypePlugin *support)
 {
-    const OperationScope scope(__func__);
+    const BuilderOperationScope scope(__func__);
     DDS_SqlTypeSupportDynamicTypePlugin *data = DDS_SqlTypeSupport_get_data_plugin(support);
     if (data == nullptr || support->buffer_manager == nullptr) return DDS_BOOLEAN_FALSE;
     support->buffer_manager->reset();
@@ -1220,7 +1197,7 @@ DDS_Boolean DDS_SqlTypeSupport_reset_sample(DDS_SqlTypePlugin *support)
 
 DDS_Boolean DDS_SqlTypeSupport_initialize_deserialize_buffer(DDS_SqlTypePlugin *support)
 {
-    const OperationScope scope(__func__);
+    const BuilderOperationScope scope(__func__);
     DDS_SqlTypeSupportDynamicTypePlugin *data = DDS_SqlTypeSupport_get_data_plugin(support);
     if (data == nullptr || support->sample == nullptr) return DDS_BOOLEAN_FALSE;
     return data->initialize(data, support->sample, 0, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
@@ -1228,7 +1205,7 @@ DDS_Boolean DDS_SqlTypeSupport_initialize_deserialize_buffer(DDS_SqlTypePlugin *
 
 DDS_Boolean DDS_SqlTypeSupport_deserialize(DDS_SqlTypePlugin *support, struct VOXCdrStream *stream, char *sample)
 {
-    const OperationScope scope(__func__);
+    const BuilderOperationScope scope(__func__);
     DDS_SqlTypeSupportDynamicTypePlugin *data = DDS_SqlTypeSupport_get_data_plugin(support);
     if (data == nullptr || stream == nullptr || sample == nullptr) return DDS_BOOLEAN_FALSE;
     return data->deserialize(data, stream, sample, 0, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
@@ -1236,7 +1213,7 @@ DDS_Boolean DDS_SqlTypeSupport_deserialize(DDS_SqlTypePlugin *support, struct VO
 
 DDS_Boolean DDS_SqlTypeSupport_release(DDS_SqlTypeSupportDynamicTypePlugin *plugin, char *sample, DDS_UnsignedLong offset)
 {
-    const OperationScope scope(__func__);
+    const BuilderOperationScope scope(__func__);
     if (plugin == nullptr || sample == nullptr) return DDS_BOOLEAN_FALSE;
     plugin->free(plugin, sample, offset, DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE);
     return DDS_BOOLEAN_TRUE;

@@ -54,6 +54,33 @@ inline uint64_t alignUp64(uint64_t value, uint32_t alignment)
     return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
 }
 
+/* The public operation the builders' log lines name: the outermost one running on this thread
+ * (the type support and the interpreter builders recurse and are reached from several
+ * operations). */
+inline thread_local const char *tBuilderOperation = nullptr;
+
+class BuilderOperationScope {
+public:
+    explicit BuilderOperationScope(const char *name) : outer_(tBuilderOperation == nullptr)
+    {
+        if (outer_) tBuilderOperation = name;
+    }
+    ~BuilderOperationScope()
+    {
+        if (outer_) tBuilderOperation = nullptr;
+    }
+    BuilderOperationScope(const BuilderOperationScope &) = delete;
+    BuilderOperationScope &operator=(const BuilderOperationScope &) = delete;
+
+private:
+    bool outer_;
+};
+
+inline const char *operation(const char *fallback)
+{
+    return tBuilderOperation != nullptr ? tBuilderOperation : fallback;
+}
+
 }  // namespace redevadi::sqlfilter
 
 #endif
