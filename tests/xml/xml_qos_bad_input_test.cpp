@@ -19,49 +19,7 @@
 
 namespace {
 
-class XmlQosBadInputTest : public testsupport::XmlParserFixture {
-protected:
-    void SetUp() override
-    {
-        testsupport::XmlParserFixture::SetUp();
-        char pattern[] = "/tmp/xml_qos_bad_input_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/policies.xml";
-    }
-    void TearDown() override
-    {
-        std::remove(path_.c_str());
-        ::rmdir(dir_.c_str());
-        testsupport::XmlParserFixture::TearDown();
-    }
-
-    // Parses a document from a file whose fourth line is `policy`, inside an element of `tag`.
-    DDS_XMLObject *parseFile(const char *tag, const std::string &policy)
-    {
-        {
-            std::ofstream out(path_);
-            out << "<dds>\n<qos_library name=\"L\">\n<qos_profile name=\"P\"><" << tag << ">\n"
-                << policy << "\n</" << tag << ">\n</qos_profile>\n</qos_library>\n</dds>\n";
-        }
-        if (root_ != nullptr) {
-            DDS_XMLParser_free_dom(parser_, root_);
-        }
-        root_ = DDS_XMLParser_parse_from_file(parser_, nullptr, 0, path_.c_str(), nullptr);
-        return root_;
-    }
-
-    const DDS_XMLQosPayload *qos(DDS_XMLQosKind kind)
-    {
-        DDS_Boolean failed = DDS_BOOLEAN_FALSE;
-        DDS_XMLQos *element =
-                DDS_XMLQosProfile_get_generic_dds_qos_filtered(DDS_XMLObject_lookup(root_, "L::P"), kind, nullptr, &failed);
-        return element != nullptr ? &element->qos : nullptr;
-    }
-
-    std::string dir_;
-    std::string path_;
-};
+class XmlQosBadInputTest : public testsupport::XmlPolicyFileFixture {};
 
 // Refused values: the parse fails and the messages name the value's problem, the file and line 4.
 TEST_F(XmlQosBadInputTest, RefusedValuesFailTheDocumentNamingFileAndLine)
