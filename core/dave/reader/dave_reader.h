@@ -31,6 +31,7 @@
 #include "dave/common/dave_sample_info.h"
 #include "dave/service/dave_service.h"
 #include "dave/common/dave_types.h"
+#include "dave/common/dave_endpoint_security.h"
 
 struct ZIZOWorker;
 struct ZIZOExclusiveArea;
@@ -108,22 +109,6 @@ struct DAVEPsQueryClass {
 
 /* ---- The core reader QoS ---------------------------------------------------------------------- */
 
-#ifndef DAVE_ENDPOINT_SECURITY_ATTRIBUTES_DEFINED
-#define DAVE_ENDPOINT_SECURITY_ATTRIBUTES_DEFINED
-/* Mask bits of an endpoint's security attributes. */
-#define DAVE_ENDPOINT_SECURITY_VALID 0x80000000u
-#define DAVE_ENDPOINT_SECURITY_DISCOVERY_PROTECTED 0x4u
-#define DAVE_ENDPOINT_SECURITY_SUBMESSAGE_PROTECTED 0x8u
-#define DAVE_ENDPOINT_SECURITY_PAYLOAD_PROTECTED 0x10u
-#define DAVE_ENDPOINT_SECURITY_KEY_PROTECTED 0x20u
-struct DAVEEndpointSecurityAttributes {
-    uint32_t mask;
-    uint32_t pluginAttributes;
-    const struct DAVESequenceProperty *properties;
-    uint32_t required;
-    uint32_t supported;
-};
-#endif
 
 /* Time-based filter: at most one sample per instance per minimum separation (zero: all). */
 struct DAVETimeBasedFilterQosPolicy {

@@ -45,6 +45,7 @@
 #include "dave/common/dave_retcode.h"
 #include "dave/service/dave_service.h"
 #include "dave/common/dave_types.h"
+#include "dave/common/dave_endpoint_security.h"
 #include "dave/type/dave_type_plugin.h"
 
 struct ZIZOWorker;
@@ -98,22 +99,6 @@ struct DAVEWriterLocatorFilterPolicy {
     uint32_t length;
 };
 
-#ifndef DAVE_ENDPOINT_SECURITY_ATTRIBUTES_DEFINED
-#define DAVE_ENDPOINT_SECURITY_ATTRIBUTES_DEFINED
-/* Mask bits of an endpoint's security attributes. */
-#define DAVE_ENDPOINT_SECURITY_VALID 0x80000000u
-#define DAVE_ENDPOINT_SECURITY_DISCOVERY_PROTECTED 0x4u
-#define DAVE_ENDPOINT_SECURITY_SUBMESSAGE_PROTECTED 0x8u
-#define DAVE_ENDPOINT_SECURITY_PAYLOAD_PROTECTED 0x10u
-#define DAVE_ENDPOINT_SECURITY_KEY_PROTECTED 0x20u
-struct DAVEEndpointSecurityAttributes {
-    uint32_t mask;
-    uint32_t pluginAttributes;
-    const struct DAVESequenceProperty *properties;
-    uint32_t required;
-    uint32_t supported;
-};
-#endif
 
 /* What a writer is made with. Start from DAVEPsWriterQos_initialize (the core defaults: reliable
  * with 100 ms blocking, volatile, keep last 1, unlimited resources, infinite deadline, lease and
