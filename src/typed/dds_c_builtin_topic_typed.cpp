@@ -27,8 +27,7 @@ struct SubscriptionTraits : RecordTraits<DDS_SubscriptionBuiltinTopicData> {
     static const char *typeName() { return DDS_SubscriptionBuiltinTopicDataTYPENAME; }
 };
 
-DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *typeName, const char *defaultName,
-                              DAVETypePlugin *(*make)())
+DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *typeName, DAVETypePlugin *(*make)())
 {
     if (participant == nullptr) {
         return DDS_RETCODE_ERROR;
@@ -38,8 +37,8 @@ DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *ty
         DDSLog_exception(DDS_SUBMODULE_MASK_BUILTIN, DDS_LOG_CREATE_FAILURE_s, "type plugin");
         return DDS_RETCODE_ERROR;
     }
-    const DDS_ReturnCode_t result = DDS_DomainParticipant_register_type(
-            participant, typeName != nullptr ? typeName : defaultName, plugin, nullptr);
+    /* The participant refuses a NULL or too long name; the plug-in is deleted whatever the result. */
+    const DDS_ReturnCode_t result = DDS_DomainParticipant_register_type(participant, typeName, plugin, nullptr);
     DDS_BuiltinTopicDataPlugin_delete(plugin);
     return result;
 }
@@ -63,15 +62,14 @@ DDS_TYPED_READER_DEFINE_CONSISTENCY(DDS_SubscriptionBuiltinTopicDataDataReader, 
     extern "C" {                                                                                             \
     DDS_ReturnCode_t T##TypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name) \
     {                                                                                                        \
-        return registerType(participant, type_name, T##TYPENAME, &T##Plugin_new);                            \
+        return registerType(participant, type_name, &T##Plugin_new);                                         \
     }                                                                                                        \
     DDS_ReturnCode_t T##TypeSupport_unregister_type(DDS_DomainParticipant *participant, const char *type_name) \
     {                                                                                                        \
         if (participant == nullptr) {                                                                        \
             return DDS_RETCODE_ERROR;                                                                        \
         }                                                                                                    \
-        return DDS_DomainParticipant_unregister_type(participant,                                            \
-                                                     type_name != nullptr ? type_name : T##TYPENAME);        \
+        return DDS_DomainParticipant_unregister_type(participant, type_name);                                \
     }                                                                                                        \
     void T##TypeSupport_finalize(void) {}                                                                    \
     const char *T##TypeSupport_get_type_name(void) { return NAME_VARIABLE; }                                 \

@@ -85,12 +85,12 @@ extern "C" {
 
 DDS_ReturnCode_t DDS_StringTypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name)
 {
-    return registerType(participant, type_name, DDS_StringTYPENAME, DDS_StringPlugin_new, DDS_StringPlugin_delete);
+    return registerType(participant, type_name, DDS_StringPlugin_new, DDS_StringPlugin_delete);
 }
 
 DDS_ReturnCode_t DDS_StringTypeSupport_unregister_type(DDS_DomainParticipant *participant, const char *type_name)
 {
-    return unregisterType(participant, type_name, DDS_StringTYPENAME);
+    return unregisterType(participant, type_name);
 }
 
 const char *DDS_StringTypeSupport_get_type_name(void)
@@ -146,14 +146,14 @@ DDS_Boolean DDS_StringTypeSupport_copy_data(char **dst, const char *src)
 
 DDS_ReturnCode_t DDS_KeyedStringTypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name)
 {
-    return registerType(participant, type_name, DDS_KeyedStringTYPENAME, DDS_KeyedStringPlugin_new,
+    return registerType(participant, type_name, DDS_KeyedStringPlugin_new,
                         DDS_KeyedStringPlugin_delete);
 }
 
 DDS_ReturnCode_t DDS_KeyedStringTypeSupport_unregister_type(DDS_DomainParticipant *participant,
                                                             const char *type_name)
 {
-    return unregisterType(participant, type_name, DDS_KeyedStringTYPENAME);
+    return unregisterType(participant, type_name);
 }
 
 const char *DDS_KeyedStringTypeSupport_get_type_name(void)

@@ -92,11 +92,11 @@ DDS_TYPED_WRITER_DEFINE_KEY_FORMS(DDS_KeyedOctetsDataWriter, KeyedOctetsKeys)
 #define OCTETS_TYPE_SUPPORT_DEFINE(TS, T, TYPENAME)                                                            \
     DDS_ReturnCode_t TS##_register_type(DDS_DomainParticipant *participant, const char *type_name)             \
     {                                                                                                          \
-        return registerType(participant, type_name, TYPENAME, T##Plugin_new, T##Plugin_delete);                \
+        return registerType(participant, type_name, T##Plugin_new, T##Plugin_delete);                          \
     }                                                                                                          \
     DDS_ReturnCode_t TS##_unregister_type(DDS_DomainParticipant *participant, const char *type_name)           \
     {                                                                                                          \
-        return unregisterType(participant, type_name, TYPENAME);                                               \
+        return unregisterType(participant, type_name);                                                         \
     }                                                                                                          \
     const char *TS##_get_type_name(void) { return TYPENAME; }                                                  \
     DDS_TypeCode *TS##_get_typecode(void) { return T##_get_typecode(); }                                       \

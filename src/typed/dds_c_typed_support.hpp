@@ -33,8 +33,7 @@ struct SupportedRecordTraits : RecordTraits<T> {
  * participant keeps its own copy, so the plug-in is dropped after. A NULL participant is ERROR,
  * unlogged, for register and unregister alike. */
 inline DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const char *typeName,
-                                     const char *defaultName, DAVETypePlugin *(*make)(),
-                                     void (*drop)(DAVETypePlugin *))
+                                     DAVETypePlugin *(*make)(), void (*drop)(DAVETypePlugin *))
 {
     if (participant == nullptr) {
         return DDS_RETCODE_ERROR;
@@ -44,19 +43,19 @@ inline DDS_ReturnCode_t registerType(DDS_DomainParticipant *participant, const c
         DDSLog_exception(DDS_SUBMODULE_MASK_DATA, DDS_LOG_CREATE_FAILURE_s, "type plugin");
         return DDS_RETCODE_ERROR;
     }
-    DDS_ReturnCode_t result = DDS_DomainParticipant_register_type(
-            participant, typeName != nullptr ? typeName : defaultName, plugin, nullptr);
+    /* The participant refuses a NULL or too long name (after the plug-in was made: it is dropped
+     * whatever the result). */
+    DDS_ReturnCode_t result = DDS_DomainParticipant_register_type(participant, typeName, plugin, nullptr);
     drop(plugin);
     return result;
 }
 
-inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const char *typeName,
-                                       const char *defaultName)
+inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const char *typeName)
 {
     if (participant == nullptr) {
         return DDS_RETCODE_ERROR;
     }
-    return DDS_DomainParticipant_unregister_type(participant, typeName != nullptr ? typeName : defaultName);
+    return DDS_DomainParticipant_unregister_type(participant, typeName);
 }
 
 }  // namespace redevadi::typed
@@ -75,11 +74,11 @@ inline DDS_ReturnCode_t unregisterType(DDS_DomainParticipant *participant, const
     extern "C" {                                                                                               \
     DDS_ReturnCode_t T##TypeSupport_register_type(DDS_DomainParticipant *participant, const char *type_name)  \
     {                                                                                                          \
-        return redevadi::typed::registerType(participant, type_name, T##TYPENAME, T##Plugin_new, T##Plugin_delete); \
+        return redevadi::typed::registerType(participant, type_name, T##Plugin_new, T##Plugin_delete);              \
     }                                                                                                          \
     DDS_ReturnCode_t T##TypeSupport_unregister_type(DDS_DomainParticipant *participant, const char *type_name) \
     {                                                                                                          \
-        return redevadi::typed::unregisterType(participant, type_name, T##TYPENAME);                           \
+        return redevadi::typed::unregisterType(participant, type_name);                                        \
     }                                                                                                          \
     const char *T##TypeSupport_get_type_name(void) { return T##TYPENAME; }                                     \
     T *T##TypeSupport_create_data(void) { return T##PluginSupport_create_data(); }                             \

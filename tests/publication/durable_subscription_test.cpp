@@ -189,7 +189,9 @@ protected:
         if (other_ == nullptr) {
             return nullptr;
         }
-        EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataTypeSupport_register_type(other_, nullptr), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_VirtualSubscriptionBuiltinTopicDataTypeSupport_register_type(
+                          other_, DDS_VirtualSubscriptionBuiltinTopicDataTypeSupport_get_type_name()),
+                  DDS_RETCODE_OK);
         DDS_Topic *topic = DDS_DomainParticipant_create_topic(other_, DDS_VIRTUAL_SUBSCRIPTION_TOPIC_NAME,
                                                               DDS_VirtualSubscriptionBuiltinTopicDataTYPENAME,
                                                               &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);

@@ -703,7 +703,8 @@ TEST_F(OctetsTypedTest, OctetsTypesRegisteredAtCreation)
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(DDS_DomainParticipant_is_type_registered(p, DDS_OctetsTYPENAME));
     EXPECT_FALSE(DDS_DomainParticipant_is_type_registered(p, DDS_KeyedOctetsTYPENAME));
-    EXPECT_EQ(DDS_OctetsTypeSupport_register_type(p, nullptr), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_OctetsTypeSupport_register_type(p, nullptr), DDS_RETCODE_BAD_PARAMETER);
+    EXPECT_EQ(DDS_OctetsTypeSupport_register_type(p, DDS_OctetsTypeSupport_get_type_name()), DDS_RETCODE_OK);
     EXPECT_EQ(DDS_KeyedOctetsTypeSupport_register_type(p, "Blobs"), DDS_RETCODE_OK);
     EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(p, DDS_OctetsTYPENAME));
     EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(p, "Blobs"));

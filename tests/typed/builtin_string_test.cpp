@@ -208,8 +208,11 @@ TEST_F(TypedTest, BuiltinTypesRegisteredAtCreation)
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(DDS_DomainParticipant_is_type_registered(p, DDS_StringTYPENAME) != 0, c.registered);
         EXPECT_EQ(DDS_DomainParticipant_is_type_registered(p, DDS_KeyedStringTYPENAME) != 0, c.registered);
-        // The type support registers it on demand, under another name too.
-        EXPECT_EQ(DDS_StringTypeSupport_register_type(p, nullptr), DDS_RETCODE_OK);
+        // The type support registers it on demand, under another name too; a NULL name is refused
+        // (after the plug-in was made and dropped).
+        EXPECT_EQ(DDS_StringTypeSupport_register_type(p, nullptr), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_StringTypeSupport_unregister_type(p, nullptr), DDS_RETCODE_BAD_PARAMETER);
+        EXPECT_EQ(DDS_StringTypeSupport_register_type(p, DDS_StringTypeSupport_get_type_name()), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_KeyedStringTypeSupport_register_type(p, "Renamed"), DDS_RETCODE_OK);
         EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(p, DDS_StringTYPENAME));
         EXPECT_TRUE(DDS_DomainParticipant_is_type_registered(p, "Renamed"));

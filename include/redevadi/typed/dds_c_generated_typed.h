@@ -9,8 +9,9 @@
 
 struct DDS_PrintFormatProperty;
 
-/* The type-support family of a generated record type T. register_type with a NULL type name
- * registers under the type's own name; DDS_RETCODE_ERROR for a NULL participant. Initialize and
+/* The type-support family of a generated record type T. register_type and unregister_type take the
+ * name to use (T's own is get_type_name()): a NULL name is DDS_RETCODE_BAD_PARAMETER, a NULL
+ * participant DDS_RETCODE_ERROR. Initialize and
  * copy forms give DDS_RETCODE_ERROR when the record operation fails; delete and finalize forms
  * give DDS_RETCODE_OK. */
 #define DDS_TYPED_GENERATED_SUPPORT_DECLARE(T)                                                                  \

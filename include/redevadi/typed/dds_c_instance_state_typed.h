@@ -9,7 +9,7 @@
 
 DDS_EXTERN_C_BEGIN
 
-/* register_type: a NULL type name registers under DDS_InstanceStateDataResponseTYPENAME. */
+/* register_type: the type's own name is DDS_InstanceStateDataResponseTypeSupport_get_type_name(). */
 DDS_TYPED_GENERATED_SUPPORT_DECLARE(DDS_InstanceStateDataResponse)
 
 DDS_EXTERN_C_END

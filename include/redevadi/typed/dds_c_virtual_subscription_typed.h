@@ -9,7 +9,7 @@
 
 DDS_EXTERN_C_BEGIN
 
-/* register_type: a NULL type name registers under DDS_VirtualSubscriptionBuiltinTopicDataTYPENAME. */
+/* register_type: the type's own name is DDS_VirtualSubscriptionBuiltinTopicDataTypeSupport_get_type_name(). */
 DDS_TYPED_GENERATED_SUPPORT_DECLARE(DDS_VirtualSubscriptionBuiltinTopicData)
 
 DDS_EXTERN_C_END

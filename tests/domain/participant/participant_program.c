@@ -150,8 +150,9 @@ int participant_program_discover(int domain_id, int expected_remote, int timeout
         sleepMilliseconds(10);
         waited += 10;
     }
-    /* Stay a little longer so that the other side sees this one too before it leaves. */
-    sleepMilliseconds(found ? 500 : 0);
+    /* Stay a while longer so that the other side sees this one too before it leaves (it may
+     * have started later, or run slower, than this one). */
+    sleepMilliseconds(found ? 3000 : 0);
     CHECK(DDS_DomainParticipantFactory_delete_participant(factory, participant) == DDS_RETCODE_OK);
     CHECK(found);
     return 0;

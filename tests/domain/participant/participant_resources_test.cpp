@@ -138,7 +138,9 @@ TEST(ParticipantResources, AHundredParticipantsOfOneProcessFitInAThousandDescrip
                 }
                 return open < 1024 ? 0 : 2;
             },
-            std::chrono::seconds(240));
+            // A bound, not a speed check: deleting a hundred participants that all know one
+            // another takes minutes under the sanitizers on a loaded machine.
+            std::chrono::seconds(600));
     EXPECT_EQ(result, 0) << "1: a participant was not created; 2: too many descriptors; 3: a deletion failed";
 }
 

@@ -322,7 +322,7 @@ TEST_F(ParticipantThreads, APublishersAsynchronousThreadTakesItsThreadSettings)
             DDS_DomainParticipantFactory_create_participant(factory_, 27, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr,
                                                             DDS_STATUS_MASK_NONE);
     ASSERT_NE(participant, nullptr);
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_StringTypeSupport_register_type(participant, nullptr));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_StringTypeSupport_register_type(participant, DDS_StringTYPENAME));
     DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "AsyncText", DDS_StringTYPENAME,
                                                           &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
     ASSERT_NE(topic, nullptr);
@@ -431,8 +431,8 @@ TEST_F(ParticipantThreads, APublishersBatchAndTopicQueryThreadsTakeTheirThreadSe
     } guard {factory_, {writing, reading}};
     ASSERT_NE(writing, nullptr);
     ASSERT_NE(reading, nullptr);
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_StringTypeSupport_register_type(writing, nullptr));
-    ASSERT_EQ(DDS_RETCODE_OK, DDS_StringTypeSupport_register_type(reading, nullptr));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_StringTypeSupport_register_type(writing, DDS_StringTYPENAME));
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_StringTypeSupport_register_type(reading, DDS_StringTYPENAME));
 
     struct Row {
         const char *thread;  // the name the thread is made with
