@@ -909,20 +909,6 @@ DDS_ReturnCode_t DDS_DynamicData_printI(const DDS_DynamicData *self, struct VOXX
         view.buffer = bytes.data();
         view.length = length;
     }
-    // Bytes of a type the engine holds are read into native values and printed by the visitor, as
-    // the engine's own values are; bytes that do not read are walked by the formatter, which says
-    // why they do not encode a sample.
-    if (view.type != nullptr && DDS_DynamicData2_isTopLevelType(DDS_TypeCode_resolve_alias_kind(view.type, nullptr))) {
-        DDS_DynamicData2 *native = DDS_DynamicData2_new(view.type, &handle->property);
-        if (native != nullptr && view.buffer != nullptr &&
-            DDS_DynamicData2_from_received_cdr_bufferI(native, view.buffer, view.length) == DDS_RETCODE_OK) {
-            const char *name = view.type->_name != nullptr ? view.type->_name : "";
-            const DDS_ReturnCode_t rc = DDS_DynamicData2_print_w_formatI(native, dst, format, name);
-            DDS_DynamicData2_delete(native);
-            return rc;
-        }
-        DDS_DynamicData2_delete(native);
-    }
     if (!render(&view, *format, dst)) {
         if (dst->error != 0) {
             return DDS_RETCODE_ERROR;
