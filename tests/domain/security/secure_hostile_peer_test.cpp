@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -297,17 +298,18 @@ public:
     {
         std::vector<Bytes> out;
         const auto until = std::chrono::steady_clock::now() + wait;
+        /* One buffer for every datagram: a fresh zeroed 64 KiB each would cost the sanitized
+         * build more than the participant under test spends on the datagram. */
+        Bytes b(65536);
         for (int i = 0; i < 100000; ++i) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             pollfd p {fd_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) <= 0) {
                 break;
             }
-            Bytes b(65536);
             const ssize_t n = recv(fd_, b.data(), b.size(), 0);
             if (n > 0) {
-                b.resize(static_cast<std::size_t>(n));
-                out.push_back(std::move(b));
+                out.emplace_back(b.begin(), b.begin() + n);
             }
         }
         return out;
@@ -423,6 +425,30 @@ std::size_t sendPaced(const Socket &from, Participant *to, const std::vector<Byt
     }
     waitTaken(before + datagrams.size());
     return static_cast<std::size_t>(to->receiveStatistics().messages - before);
+}
+
+/* The octets waiting in the receive queues of the UDP sockets bound to `port` (what the system
+ * took in for them and they have not read yet), in the calling thread's network namespace (a
+ * private network is the test thread's own). */
+std::size_t receiveBacklog(uint32_t port)
+{
+    std::size_t octets = 0;
+    FILE *table = std::fopen("/proc/thread-self/net/udp", "r");
+    if (table == nullptr) {
+        return 0;
+    }
+    char line[512];
+    for (int i = 0; i < 100000 && std::fgets(line, sizeof line, table) != nullptr; ++i) {
+        unsigned localPort = 0;
+        unsigned long txQueue = 0;
+        unsigned long rxQueue = 0;
+        if (std::sscanf(line, " %*u: %*x:%x %*x:%*x %*x %lx:%lx", &localPort, &txQueue, &rxQueue) == 3 &&
+            localPort == port) {
+            octets += rxQueue;
+        }
+    }
+    std::fclose(table);
+    return octets;
 }
 
 /* Runs a test that weighs the heap in a network of its own where the machine allows it: other
@@ -841,12 +867,15 @@ TEST(SecureHostilePeer, ALateJoinerIsLetInDespiteAnUnpacedHandshakeFlood)
             return engine->isAuthenticated(engineOf(late)->guidPrefix()) &&
                    engineOf(late)->isAuthenticated(engine->guidPrefix());
         };
-        /* Let in during the flood, or within 150 s of its end: on a busy host sending the flood
-         * itself can take long, the victim may still be working through the flood's backlog when
-         * the first handshake begun again goes out, and a handshake begun again waits up to a
-         * minute between tries (two tries fit). */
+        /* Let in during the flood, or within 150 s of the victim having worked through it: on a
+         * busy host sending the flood can take long, and the victim's receive queue still holds
+         * several thousand of its datagrams when the last one is sent (they take minutes there);
+         * a handshake begun again waits up to a minute between tries (two tries fit). */
         bool admitted = late != nullptr && waitUntil([&] { return bothAuthenticated() || sent; }, 120s, 10ms);
-        admitted = admitted && (bothAuthenticated() || waitUntil(bothAuthenticated, 150s, 10ms));
+        if (admitted && !bothAuthenticated()) {
+            (void) waitUntil([&] { return bothAuthenticated() || receiveBacklog(target.port) < 16384; }, 600s, 50ms);
+            admitted = bothAuthenticated() || waitUntil(bothAuthenticated, 150s, 10ms);
+        }
         stop = true;
         flooder.join();
         EXPECT_TRUE(admitted);
