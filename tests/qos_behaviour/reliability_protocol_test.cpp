@@ -556,7 +556,10 @@ TEST_F(ReliabilityProtocolTest, PositiveAcknowledgmentsCanBeDisabled)
         });
         ASSERT_NE(reader, nullptr);
         ASSERT_TRUE(paired(writer, reader));
-        std::this_thread::sleep_for(100ms);  // the reader's first ACKNACK, telling the writer it knows it
+        /* The reader's first ACKNACK, telling the writer it knows it (on a loaded machine it can
+         * come well after the pairing), and a little more for a second one on its heels. */
+        EXPECT_TRUE(testsupport::waitUntil([&] { return acknowledgments(writer) >= 1; }, 10s));
+        std::this_thread::sleep_for(100ms);
         const DDS_LongLong positiveBefore = acknowledgments(writer) - nacks(writer);
         const auto start = std::chrono::steady_clock::now();
         for (int32_t id = 1; id <= 5; ++id) {
