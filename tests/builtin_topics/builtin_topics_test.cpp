@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "builtin/dds_c_builtin_topic_transform.h"
@@ -104,6 +105,24 @@ protected:
                     return found;
                 },
                 20s, 5ms);
+    }
+
+    /* Takes what the reader holds now and hands each sample to `fn`. */
+    template <typename Seq, typename Reader, typename Fn>
+    void takeAll(Reader *reader, DDS_ReturnCode_t (*take)(Reader *, Seq *, DDS_SampleInfoSeq *, DDS_Long,
+                                                          DDS_SampleStateMask, DDS_ViewStateMask, DDS_InstanceStateMask),
+                 DDS_ReturnCode_t (*giveBack)(Reader *, Seq *, DDS_SampleInfoSeq *), Fn &&fn)
+    {
+        Seq data = DDS_SEQUENCE_INITIALIZER;
+        DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+        if (take(reader, &data, &infos, DDS_LENGTH_UNLIMITED, DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                 DDS_ANY_INSTANCE_STATE) == DDS_RETCODE_OK) {
+            for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos); ++i) {
+                fn(data._contiguous_buffer != nullptr ? data._contiguous_buffer[i] : *data._discontiguous_buffer[i],
+                   *DDS_SampleInfoSeq_get_reference(&infos, i));
+            }
+            EXPECT_EQ(giveBack(reader, &data, &infos), DDS_RETCODE_OK);
+        }
     }
 
     static std::string text(const DDS_OctetSeq &octets)
@@ -339,6 +358,92 @@ TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDepartu
                               return std::memcmp(info.instance_handle.value, peerInstance.value, 16) == 0 &&
                                      info.instance_state != DDS_ALIVE_INSTANCE_STATE;
                           }));
+}
+
+/* A peer's own channel endpoints (its service-request channel's reader and writer, made when it is
+ * enabled, with vendor-specific entity kinds) are not the application's: the publication and
+ * subscription readers report the peer's user endpoints only, and the topic reader no channel
+ * topic. */
+TEST_F(BuiltinTopicsTest, APeersChannelEndpointsAreNotReported)
+{
+    DDS_PublicationBuiltinTopicDataDataReader *publications =
+            DDS_PublicationBuiltinTopicDataDataReader_narrow(builtinReader("DCPSPublication"));
+    DDS_SubscriptionBuiltinTopicDataDataReader *subscriptions =
+            DDS_SubscriptionBuiltinTopicDataDataReader_narrow(builtinReader("DCPSSubscription"));
+    DDS_TopicBuiltinTopicDataDataReader *topics =
+            DDS_TopicBuiltinTopicDataDataReader_narrow(builtinReader("DCPSTopic"));
+    ASSERT_NE(publications, nullptr);
+    ASSERT_NE(subscriptions, nullptr);
+    ASSERT_NE(topics, nullptr);
+    peer_ = createParticipant("channel-peer");
+    ASSERT_NE(peer_, nullptr);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(peer_, "UserOnly", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(peer_, &DDS_PUBLISHER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(DDS_Publisher_create_datawriter(publisher, topic, &DDS_DATAWRITER_QOS_DEFAULT, nullptr, 0), nullptr);
+    DDS_Subscriber *subscriber = DDS_DomainParticipant_create_subscriber(peer_, &DDS_SUBSCRIBER_QOS_DEFAULT, nullptr, 0);
+    ASSERT_NE(DDS_Subscriber_create_datareader(subscriber, DDS_Topic_as_topicdescription(topic),
+                                               &DDS_DATAREADER_QOS_DEFAULT, nullptr, 0),
+              nullptr);
+    std::vector<std::string> seen;
+    const auto note = [&](const char *name, const DDS_BuiltinTopicKey_t &key) {
+        const uint8_t kind = static_cast<uint8_t>(key.value[3] & 0xff);
+        if ((kind & 0xc0) != 0 || std::strcmp(name, "UserOnly") != 0) {
+            seen.push_back(std::string(name) + " (kind " + std::to_string(kind) + ")");
+        }
+    };
+    /* Everything the three readers report until a second after each reported the peer's user
+     * endpoint or topic. */
+    bool userSeen[3] = {false, false, false};
+    std::chrono::steady_clock::time_point lastUser[3];
+    const auto settled = [&](int i) {
+        return userSeen[i] && std::chrono::steady_clock::now() - lastUser[i] > 1s;
+    };
+    const auto sawUser = [&](int i) {
+        if (!userSeen[i]) {
+            userSeen[i] = true;
+            lastUser[i] = std::chrono::steady_clock::now();
+        }
+    };
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                takeAll(publications, &DDS_PublicationBuiltinTopicDataDataReader_take,
+                        &DDS_PublicationBuiltinTopicDataDataReader_return_loan,
+                        [&](const DDS_PublicationBuiltinTopicData &data, const DDS_SampleInfo &info) {
+                            if (info.valid_data) {
+                                note(data.topic_name, data.key);
+                                if (std::strcmp(data.topic_name, "UserOnly") == 0) {
+                                    sawUser(0);
+                                }
+                            }
+                        });
+                takeAll(subscriptions, &DDS_SubscriptionBuiltinTopicDataDataReader_take,
+                        &DDS_SubscriptionBuiltinTopicDataDataReader_return_loan,
+                        [&](const DDS_SubscriptionBuiltinTopicData &data, const DDS_SampleInfo &info) {
+                            if (info.valid_data) {
+                                note(data.topic_name, data.key);
+                                if (std::strcmp(data.topic_name, "UserOnly") == 0) {
+                                    sawUser(1);
+                                }
+                            }
+                        });
+                takeAll(topics, &DDS_TopicBuiltinTopicDataDataReader_take,
+                        &DDS_TopicBuiltinTopicDataDataReader_return_loan,
+                        [&](const DDS_TopicBuiltinTopicData &data, const DDS_SampleInfo &info) {
+                            if (info.valid_data) {
+                                if (std::strcmp(data.name, "UserOnly") == 0) {
+                                    sawUser(2);
+                                } else {
+                                    seen.push_back(std::string("topic ") + data.name);
+                                }
+                            }
+                        });
+                return settled(0) && settled(1) && settled(2);
+            },
+            30s, 20ms))
+            << "the peer's user endpoints and topic: " << userSeen[0] << userSeen[1] << userSeen[2];
+    EXPECT_TRUE(seen.empty()) << "reported: " << ::testing::PrintToString(seen);
 }
 
 TEST_F(BuiltinTopicsTest, AlreadyKnownPeersAreDeliveredWhenTheSubscriberIsMadeLater)

@@ -562,9 +562,21 @@ void announcedTopicLost(const DAVEParticipant *participant, const disc::TopicDat
 
 /* Delivers a discovered endpoint to the publication or subscription reader and its topic to the
  * topic reader, to those of them the participant has. */
+/* Whether a remote endpoint is one the application's builtin readers report: a user entity kind.
+ * A participant's own channel endpoints (the service-request channel, instance-state responses)
+ * carry builtin or vendor-specific kinds; the application did not create them, and they are
+ * reported neither as publications and subscriptions nor through their topics. */
+bool reportedToApplication(const rtps::Guid &guid)
+{
+    return (guid.entityId.value & 0xc0u) == 0;
+}
+
 void deliverEndpoint(const DAVEParticipant *participant, const disc::EndpointData &data, bool endpoint = true,
                      bool topic = true)
 {
+    if (!reportedToApplication(data.guid)) {
+        return;
+    }
     const int32_t kind = data.isWriter() ? DISC_BUILTIN_TOPIC_PUBLICATION : DISC_BUILTIN_TOPIC_SUBSCRIPTION;
     std::shared_ptr<BuiltinReaders> readers = readersOf(participant, false);
     if (readers == nullptr) {
@@ -1071,6 +1083,9 @@ void builtinEndpointChanged(const DAVEParticipant *participant, const disc::Endp
 
 void builtinEndpointLost(const DAVEParticipant *participant, const rtps::Guid &guid, bool withdrawn)
 {
+    if (!reportedToApplication(guid)) {
+        return;
+    }
     const int32_t kind = rtps::isWriterEntity(guid.entityId) ? DISC_BUILTIN_TOPIC_PUBLICATION
                                                              : DISC_BUILTIN_TOPIC_SUBSCRIPTION;
     deliver(participant, kind, guid, withdrawn ? rtps::ChangeKind::Disposed : rtps::ChangeKind::Unregistered, nullptr);
