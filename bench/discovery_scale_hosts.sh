@@ -73,6 +73,14 @@ for _ in $(seq 1 500); do
   grep -q '^ready' "$work/observer" 2>/dev/null && break
   sleep 0.01
 done
+# DISCOVERY_SCALE_PCAP=file: the first 160 octets of every datagram that enters the bridge from
+# a host, for a breakdown by submessage (tshark).
+capture_pid=""
+if [ -n "${DISCOVERY_SCALE_PCAP:-}" ]; then
+  tcpdump -i any -Q in -s 160 -w "$DISCOVERY_SCALE_PCAP" 'udp and not src net 127.0.0.0/8' 2>/dev/null &
+  capture_pid=$!
+  sleep 1
+fi
 before=$(bytes_in)
 start=$(date +%s%N)
 # Members start host by host in turn, one at a time, as fast as they can be started.
@@ -84,6 +92,7 @@ for i in $(seq 0 $((per - 1))); do
 done
 wait "$observer_pid" || true
 after=$(bytes_in)
+[ -n "$capture_pid" ] && kill -INT "$capture_pid" 2>/dev/null || true
 # The members are grandchildren of the jobs started here (ip netns exec and unshare stand
 # between), so each host's processes are found through its namespace.
 host_pids() {
