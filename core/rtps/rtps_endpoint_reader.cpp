@@ -262,13 +262,24 @@ bool ReaderImpl::matches(const Guid &writer) const
 
 void ReaderImpl::setWriterLiveliness(const Guid &writer, disc::LivelinessKind kind, const VOXNtpTime &lease)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = proxies_.find(writer);
-    if (it == proxies_.end()) {
-        return;
+    bool revived = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = proxies_.find(writer);
+        if (it == proxies_.end()) {
+            return;
+        }
+        it->second.liveliness = kind;
+        it->second.lease = osapi::toDuration(lease).value_or(std::chrono::nanoseconds::max());
+        /* An automatic writer lives while its participant does, and its participant was heard
+         * just now: its announcement of the writer is what matched it. Without this, a writer
+         * that writes nothing and whose first heartbeat came before this reader knew it would
+         * count as not alive until its participant's next periodic announcement. */
+        revived = kind == disc::LivelinessKind::Automatic && heard(it->second, true);
     }
-    it->second.liveliness = kind;
-    it->second.lease = osapi::toDuration(lease).value_or(std::chrono::nanoseconds::max());
+    if (revived) {
+        reportLiveliness(writer, true);
+    }
 }
 
 void ReaderImpl::participantAlive(const GuidPrefix &prefix)

@@ -219,3 +219,34 @@ TEST(Liveliness, ManualByParticipantFollowsTheParticipantsAssertions)
     ASSERT_TRUE(readerEvents.waitChanges(3, 30s, &alive));
     EXPECT_TRUE(alive);
 }
+
+/* An automatic writer is alive from its match on: its participant, whose announcement of the
+ * writer made the match, was heard just then. The writer here writes nothing and is matched only
+ * on the reader's side (its heartbeats never reach the reader, as when its first one came before
+ * the reader knew it): before, the reader counted it not alive until the participant's next
+ * periodic announcement. A manual writer still waits for an assertion. */
+TEST(Liveliness, AnAutomaticWriterIsAliveFromItsMatch)
+{
+    for (const disc::LivelinessKind kind : {disc::LivelinessKind::Automatic, disc::LivelinessKind::ManualByTopic}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Events readerEvents;
+        /* Participants that find no one: the reader's never hears the writer's. */
+        auto a = Participant::create(testsupport::isolatedParticipantConfig());
+        auto b = Participant::create(testsupport::isolatedParticipantConfig());
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, b);
+        WriterConfig wc;
+        wc.qos.liveliness = kind;
+        auto writer = a->createWriter(wc);
+        auto reader = b->createReader(ReaderConfig{}, &readerEvents);
+        reader->matchWriter(writer->guid(), a->defaultUnicastLocators(), true);
+        reader->setWriterLiveliness(writer->guid(), kind, osapi::kNtpTimeInfinite);
+        bool alive = false;
+        if (kind == disc::LivelinessKind::Automatic) {
+            ASSERT_TRUE(readerEvents.waitChanges(1, 5s, &alive));
+            EXPECT_TRUE(alive);
+        } else {
+            EXPECT_FALSE(readerEvents.waitChanges(1, 300ms, &alive));
+        }
+    }
+}
