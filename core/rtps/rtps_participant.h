@@ -166,6 +166,11 @@ struct ParticipantConfig {
     bool reserveUserUnicastPort = true;
     /* The service the participant belongs to (0: none), announced to participants of our vendor. */
     int32_t serviceKind = 0;
+    /* The participant runs the service-request channel: without a security layer its writer and
+     * reader (kEntityIdServiceRequestWriter/Reader) are not announced one by one; the participant
+     * announcement says they exist (to participants of our vendor), and discovery matches them
+     * with the counterparts such participants announce the same way. */
+    bool serviceRequestChannel = false;
     /* Run endpoint discovery (SEDP) and match writers and readers that name a topic. */
     bool endpointDiscovery = true;
     /* With endpointDiscovery off: still keep the tables of remote endpoints and match local ones

@@ -792,6 +792,9 @@ disc::ParticipantData Participant::Impl::announcedData() const
     d.defaultUnicast = userUnicast_;
     d.leaseDuration = config_.leaseDuration;
     d.serviceKind = config_.serviceKind;
+    if (implicitChannels()) {
+        d.ownChannels = disc::kOwnChannelServiceRequest;
+    }
     d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
     if (!protects(kParticipantSecurityLivelinessProtected)) {
         d.builtinEndpoints |= disc::kBuiltinParticipantMessageWriter | disc::kBuiltinParticipantMessageReader;

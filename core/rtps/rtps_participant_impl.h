@@ -297,6 +297,13 @@ public:
     std::shared_ptr<Reader> createBuiltinReader(const ReaderConfig &config, ReaderListener *listener) override;
     SecureEndpoints secureEndpoints() const override;
     bool discoveryProtected(const std::string &topicName, bool writer) override;
+    /* The service-request channel is matched from participant announcements: the participant
+     * runs it, endpoint discovery runs, and no security layer decides who may know its
+     * endpoints (a secure participant announces them one by one, to authenticated peers). */
+    bool implicitChannels() const override
+    {
+        return config_.serviceRequestChannel && config_.endpointDiscovery && config_.security == nullptr;
+    }
     bool protects(uint32_t attribute) const;
 
     std::shared_ptr<Writer> createWriter(const WriterConfig &config);

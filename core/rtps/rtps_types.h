@@ -143,6 +143,10 @@ constexpr EntityId kEntityIdSedpSubscriptionsWriter{0x000004c2};
 constexpr EntityId kEntityIdSedpSubscriptionsReader{0x000004c7};
 constexpr EntityId kEntityIdParticipantMessageWriter{0x000200c2};
 constexpr EntityId kEntityIdParticipantMessageReader{0x000200c7};
+/* The service-request channel's writer and reader (our vendor's builtin kinds): matched from the
+ * participant announcement (disc::kOwnChannelServiceRequest), not announced one by one. */
+constexpr EntityId kEntityIdServiceRequestWriter{0x00020082};
+constexpr EntityId kEntityIdServiceRequestReader{0x00020087};
 constexpr EntityId kEntityIdTypeLookupRequestWriter{0x000300c3};
 constexpr EntityId kEntityIdTypeLookupRequestReader{0x000300c4};
 constexpr EntityId kEntityIdTypeLookupReplyWriter{0x000301c3};

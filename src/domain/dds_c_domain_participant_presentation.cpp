@@ -158,6 +158,8 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
     DDS_RtpsReliableWriterProtocol_to_presentation_qosI(&qos.discovery_config.secure_volatile_writer,
                                                         &settings.secureVolatileWriter);
     settings.serviceRequestWriter.pushOnWrite = 1;
+    settings.serviceRequestChannel =
+            (static_cast<DDS_UnsignedLong>(qos.discovery_config.enabled_builtin_channels) & 0x3u) == 0x3u ? 1 : 0;
     settings.secureVolatileWriter.pushOnWrite = 1;
     DDS_RtpsReliableReaderProtocol_to_SrReaderProperty(&qos.discovery_config.service_request_reader,
                                                        &settings.serviceRequestReader);

@@ -164,6 +164,9 @@ struct DAVEParticipantSettings {
     /* The service the participant belongs to (0: none; the service kinds 1 to 8), announced with
      * it to participants of our vendor and shown in their discovered participant data. */
     int32_t serviceKind;
+    /* Non-zero: the participant runs the service-request channel (its writer and reader of our
+     * vendor's builtin kinds), matched from participant announcements with our vendor's peers. */
+    int32_t serviceRequestChannel;
     /* The aliases of the transports discovery uses, comma-joined ("builtin.udpv4", "udpv4", or a
      * transport plug-in's alias); empty: every transport. Only their metatraffic locators are
      * announced, and the participant's announcements, endpoint discovery and liveliness go only

@@ -244,6 +244,7 @@ rtps::ParticipantConfig vox::dave::engineConfig(DAVEParticipant *self, ZIZOWorke
     dave::applyDiscoveryTransports(self->configurator, self->settings.discoveryTransportAliases, config, worker);
     config.reserveUserUnicastPort = self->settings.userUnicastPortNotReserved == 0;
     config.serviceKind = self->settings.serviceKind;
+    config.serviceRequestChannel = self->settings.serviceRequestChannel != 0;
     for (const auto &[from, to] : {std::pair{&self->settings.publicationWriter, &config.publicationWriter},
                                    std::pair{&self->settings.subscriptionWriter, &config.subscriptionWriter},
                                    std::pair{&self->settings.participantMessageWriter, &config.participantMessageWriter},

@@ -419,6 +419,9 @@ constexpr uint16_t kPidOwnEndpointVirtualGuid = rtps::kPidVendorSpecific | 0x0f2
 constexpr uint16_t kPidOwnServiceKind = rtps::kPidVendorSpecific | 0x0f24;
 /* A reader that takes samples only through a persistence service (32 bits, 1), when it does. */
 constexpr uint16_t kPidOwnRelayOnly = rtps::kPidVendorSpecific | 0x0f25;
+/* A participant's builtin channels matched from its announcement (32-bit mask of
+ * kOwnChannel* bits), when not 0. */
+constexpr uint16_t kPidOwnChannels = rtps::kPidVendorSpecific | 0x0f26;
 /* A multi-channel writer's channels: the filter class name, then the channel count and, per
  * channel, its locator count, the locators and the expression. */
 constexpr uint16_t kPidOwnLocatorFilter = rtps::kPidVendorSpecific | 0x0f30;
@@ -525,6 +528,9 @@ std::vector<uint8_t> encodeParticipantData(const ParticipantData &data, bool lit
     if (data.vendorId == rtps::kVendorIdOwn && data.serviceKind != 0) {
         list.addU32(kPidOwnServiceKind, static_cast<uint32_t>(data.serviceKind));
     }
+    if (data.vendorId == rtps::kVendorIdOwn && data.ownChannels != 0) {
+        list.addU32(kPidOwnChannels, data.ownChannels);
+    }
     if (!data.identityToken.empty()) {
         list.add(rtps::kPidIdentityToken, data.identityToken.data(), data.identityToken.size());
     }
@@ -562,6 +568,7 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
     ProductVersion ownProductVersion{};
     bool haveOwnServiceKind = false;
     uint32_t ownServiceKind = 0;
+    uint32_t ownChannels = 0;
     ParameterListReader reader(payload + 4, size - 4, little);
     Parameter p;
     while (reader.next(&p)) {
@@ -636,6 +643,10 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
             ownServiceKind = r.u32();
             haveOwnServiceKind = r.ok();
             break;
+        case kPidOwnChannels:
+            ownChannels = r.u32();
+            ownChannels = r.ok() ? ownChannels : 0;  // another vendor's parameter of this id
+            break;
         case rtps::kPidIdentityToken:
             d.identityToken.assign(p.value, p.value + p.length);
             break;
@@ -672,6 +683,7 @@ bool decodeParticipantData(const uint8_t *payload, std::size_t size, Participant
         if (haveOwnServiceKind) {
             d.serviceKind = static_cast<int32_t>(ownServiceKind);
         }
+        d.ownChannels = ownChannels;
     }
     *data = std::move(d);
     return true;

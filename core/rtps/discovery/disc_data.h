@@ -136,6 +136,10 @@ using ProductVersion = std::array<uint8_t, 4>;
 /* The version this engine announces as its own. */
 constexpr ProductVersion kProductVersionOwn{7, 3, 1, 2};
 
+/* Bits of ParticipantData::ownChannels: the service-request channel's writer and reader
+ * (kEntityIdServiceRequestWriter, kEntityIdServiceRequestReader). */
+constexpr uint32_t kOwnChannelServiceRequest = 0x1;
+
 struct ParticipantData {
     rtps::Guid guid;
     rtps::ProtocolVersion protocolVersion = rtps::kProtocolVersion;
@@ -161,6 +165,10 @@ struct ParticipantData {
     /* The service the participant belongs to (0: none): announced under our vendor's own
      * parameter when not 0, and read only from participants of our vendor. */
     int32_t serviceKind = 0;
+    /* The participant's own builtin channels whose endpoints are not announced one by one but
+     * matched from this announcement (kOwnChannel*): announced under our vendor's own parameter
+     * when not 0, and read only from participants of our vendor. */
+    uint32_t ownChannels = 0;
     /* Announced under our vendor's own parameter and read only from participants of our vendor
      * (another vendor may use the same parameter id for something else). */
     bool hasProductVersion = true;

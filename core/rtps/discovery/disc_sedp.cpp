@@ -210,6 +210,17 @@ public:
         }
         announce(data, rtps::ChangeKind::Alive, local.secure);
         run(actions);
+        /* A channel endpoint meets its counterparts at the peers that run the channel. */
+        if (implicitChannel(data)) {
+            std::vector<GuidPrefix> peers;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                peers.assign(channelPeers_.begin(), channelPeers_.end());
+            }
+            for (const GuidPrefix &peer : peers) {
+                (void) assertRemoteFrom(counterpart(data, peer), false);
+            }
+        }
     }
 
     bool removeLocal(const Guid &guid)
@@ -310,9 +321,19 @@ public:
 
     void participantDiscovered(const ParticipantData &participant)
     {
+        std::vector<EndpointData> channel;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             participants_[participant.guid.prefix] = participant;
+            if (exchange_ && host_.implicitChannels() &&
+                (participant.ownChannels & kOwnChannelServiceRequest) != 0 &&
+                channelPeers_.insert(participant.guid.prefix).second) {
+                for (const auto &[guid, local] : locals_) {
+                    if (implicitChannelEndpoint(guid.entityId)) {
+                        channel.push_back(counterpart(local.data, participant.guid.prefix));
+                    }
+                }
+            }
         }
         if (!exchange_) {
             lookup_->participantDiscovered(participant);
@@ -320,6 +341,36 @@ public:
         }
         matchBuiltins(participant);
         lookup_->participantDiscovered(participant);
+        for (EndpointData &remote : channel) {
+            (void) assertRemoteFrom(std::move(remote), false);
+        }
+    }
+
+    /* Our vendor's builtin channel endpoints that participants announce with themselves
+     * (SedpHost::implicitChannels). */
+    static bool implicitChannelEndpoint(const rtps::EntityId &id)
+    {
+        return id == rtps::kEntityIdServiceRequestWriter || id == rtps::kEntityIdServiceRequestReader;
+    }
+    bool implicitChannel(const EndpointData &data) const
+    {
+        return implicitChannelEndpoint(data.guid.entityId) && host_.implicitChannels();
+    }
+    /* The counterpart that a peer running the channel holds of a local channel endpoint: the
+     * other kind, with the same topic, type and policies (the peer runs the same channel), at the
+     * peer's default locators. */
+    static EndpointData counterpart(const EndpointData &local, const GuidPrefix &peer)
+    {
+        EndpointData remote = local;
+        remote.guid = Guid{peer, local.isWriter() ? rtps::kEntityIdServiceRequestReader
+                                                  : rtps::kEntityIdServiceRequestWriter};
+        remote.participantGuid = Guid{peer, rtps::kEntityIdParticipant};
+        remote.unicast.clear();
+        remote.multicast.clear();
+        remote.localType = nullptr;
+        remote.hasTypeInformation = false;
+        remote.typeInformation = TypeInformation{};
+        return remote;
     }
 
     void participantLocatorsChanged(const ParticipantData &participant)
@@ -548,6 +599,10 @@ public:
 
     void participantLost(const GuidPrefix &prefix)
     {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            channelPeers_.erase(prefix);
+        }
         pubWriter_->unmatchReader(Guid{prefix, rtps::kEntityIdSedpPublicationsReader});
         subWriter_->unmatchReader(Guid{prefix, rtps::kEntityIdSedpSubscriptionsReader});
         pubReader_->unmatchWriter(Guid{prefix, rtps::kEntityIdSedpPublicationsWriter});
@@ -1740,6 +1795,9 @@ private:
      * secure ones (`secure`): never on both. */
     void announce(const EndpointData &data, rtps::ChangeKind kind, bool secure)
     {
+        if (implicitChannel(data)) {
+            return;  // the participant announcement says it exists
+        }
         auto &writer = secure ? (data.isWriter() ? securePubWriter_ : secureSubWriter_)
                               : (data.isWriter() ? pubWriter_ : subWriter_);
         if (writer == nullptr || !exchange_) {
@@ -1830,6 +1888,8 @@ private:
     std::map<std::pair<GuidPrefix, Guid>, TopicData> remoteTopics_;
     bool topicTableFullLogged_ = false;
     std::map<GuidPrefix, ParticipantData> participants_;
+    /* The participants whose announcement says they run our vendor's builtin channels. */
+    std::set<GuidPrefix> channelPeers_;
     /* The participants the secure endpoints are matched with. */
     std::set<GuidPrefix> authenticated_;
     std::map<Guid, EndpointData> remotes_;

@@ -71,6 +71,11 @@ public:
     /* Whether the writers (`writer`) or readers of the topic are discovered through the secure
      * endpoints only (called without discovery locks held). */
     virtual bool discoveryProtected(const std::string & /*topicName*/, bool /*writer*/) { return false; }
+    /* Whether our vendor's builtin channel endpoints (the service-request channel's writer and
+     * reader) are matched from participant announcements instead of announced one by one: the
+     * local ones are then not announced, and each peer whose announcement says it runs the
+     * channel (ParticipantData::ownChannels) is taken to hold their counterparts. */
+    virtual bool implicitChannels() const { return false; }
 };
 
 class EndpointDiscovery {

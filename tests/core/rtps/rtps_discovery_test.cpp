@@ -152,6 +152,57 @@ TEST(EndpointDiscovery, MatchingEndpointsFindEachOtherAndExchangeData)
     reader.reset();
 }
 
+/* The service-request channel's writer and reader of participants that run it are not announced
+ * one by one: their participant announcements say the channel is there, and each matches the
+ * other's from it and they exchange data. A participant that does not say so (it announces its
+ * channel endpoints one by one, as a secure one does) is matched through what it announces, but
+ * never learns the endpoints the others did not announce. */
+TEST(EndpointDiscovery, TheServiceRequestChannelIsMatchedFromTheParticipantAnnouncement)
+{
+    ParticipantConfig running = discoveringConfig();
+    running.serviceRequestChannel = true;
+    struct Side {
+        std::shared_ptr<Participant> participant;
+        Matches writerMatches;
+        Matches readerMatches;
+        Collector collector;
+        std::shared_ptr<Writer> writer;
+        std::shared_ptr<Reader> reader;
+    };
+    Side sides[3];
+    for (int i = 0; i < 3; ++i) {
+        Side &s = sides[i];
+        s.participant = Participant::create(i < 2 ? running : discoveringConfig());
+        ASSERT_NE(nullptr, s.participant);
+        WriterConfig wc = writerOn("DAVEServiceRequest", "DDS_ServiceRequest", &s.writerMatches);
+        wc.entityId = kEntityIdServiceRequestWriter;
+        ReaderConfig rc = readerOn("DAVEServiceRequest", "DDS_ServiceRequest", &s.readerMatches);
+        rc.entityId = kEntityIdServiceRequestReader;
+        s.writer = s.participant->createWriter(wc);
+        s.reader = s.participant->createReader(rc, &s.collector);
+        ASSERT_NE(nullptr, s.writer);
+        ASSERT_NE(nullptr, s.reader);
+    }
+    Side &a = sides[0];
+    Side &b = sides[1];
+    Side &c = sides[2];
+    EXPECT_TRUE(a.writerMatches.waitMatched(b.reader->guid(), 30s));
+    EXPECT_TRUE(a.readerMatches.waitMatched(b.writer->guid(), 30s));
+    EXPECT_TRUE(b.writerMatches.waitMatched(a.reader->guid(), 30s));
+    EXPECT_TRUE(b.readerMatches.waitMatched(a.writer->guid(), 30s));
+    /* What c announces reaches a, which matches it. */
+    EXPECT_TRUE(a.writerMatches.waitMatched(c.reader->guid(), 30s));
+    std::vector<uint8_t> payload = {0, 1, 0, 0, 1, 2, 3, 4};
+    ASSERT_EQ(VOX_RETCODE_OK, a.writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, kNow, 1s));
+    EXPECT_TRUE(b.collector.waitFor(1, 30s));
+    /* c never learns a's and b's channel endpoints: they were not announced. */
+    std::this_thread::sleep_for(500ms);
+    for (const auto &remote : c.participant->remoteEndpoints()) {
+        EXPECT_NE(remote.topicName, "DAVEServiceRequest") << "c learnt " << remote.guid.entityId.value;
+    }
+    EXPECT_FALSE(c.readerMatches.waitMatched(a.writer->guid(), 0ms));
+}
+
 TEST(EndpointDiscovery, IncompatibleQosIsReportedAndNothingMatches)
 {
     Matches writerMatches;

@@ -117,6 +117,45 @@ TEST(DiscoveryData, ProductVersionIsReadOnlyFromOurVendor)
     EXPECT_EQ(other.end(), std::search(other.begin(), other.end(), id.begin(), id.end()));
 }
 
+/* The channels a participant of ours runs travel under our vendor's own parameter, sent only when
+ * there are some and read only from participants of our vendor (another vendor's parameter of that
+ * id says something else); a value cut short is not taken, and does not refuse the record. */
+TEST(DiscoveryData, OwnChannelsTravelUnderOurParameter)
+{
+    ParticipantData p = minimalParticipant();
+    p.ownChannels = kOwnChannelServiceRequest;
+    for (bool little : {true, false}) {
+        const auto bytes = encodeParticipantData(p, little);
+        ParticipantData back;
+        ASSERT_TRUE(decodeParticipantData(bytes.data(), bytes.size(), &back));
+        EXPECT_EQ(kOwnChannelServiceRequest, back.ownChannels);
+    }
+    const auto id = hex("26 8f");
+    const auto none = encodeParticipantData(minimalParticipant());
+    EXPECT_EQ(none.end(), std::search(none.begin(), none.end(), id.begin(), id.end()));
+    const std::string guid = "50 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 c1";
+    struct Case {
+        const char *name;
+        std::string parameters;
+        uint32_t channels;
+    };
+    const Case cases[] = {
+        {"ours", "16 00 04 00 01 21 00 00  26 8f 04 00 01 00 00 00", kOwnChannelServiceRequest},
+        {"another vendor's", "16 00 04 00 01 10 00 00  26 8f 04 00 01 00 00 00", 0},
+        {"ours, cut short", "16 00 04 00 01 21 00 00  26 8f 00 00", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = hex("00 03 00 00  " + guid + "  " + c.parameters + "  01 00 00 00");
+        ParticipantData d;
+        ASSERT_TRUE(decodeParticipantData(bytes.data(), bytes.size(), &d));
+        EXPECT_EQ(c.channels, d.ownChannels);
+    }
+    p.vendorId = rtps::VendorId{0x01, 0x10};
+    const auto other = encodeParticipantData(p);
+    EXPECT_EQ(other.end(), std::search(other.begin(), other.end(), id.begin(), id.end()));
+}
+
 TEST(DiscoveryData, RoundTripsInBothEndiannesses)
 {
     ParticipantData p = minimalParticipant();
