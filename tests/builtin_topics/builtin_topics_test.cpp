@@ -408,26 +408,21 @@ TEST_F(BuiltinTopicsTest, APeersChannelEndpointsAreNotReported)
     };
     EXPECT_TRUE(testsupport::waitUntil(
             [&] {
+                /* Publication and subscription records alike: their topic name and key. */
+                const auto endpoint = [&](int i) {
+                    return [&, i](const auto &data, const DDS_SampleInfo &info) {
+                        if (info.valid_data) {
+                            note(data.topic_name, data.key);
+                            if (std::strcmp(data.topic_name, "UserOnly") == 0) {
+                                sawUser(i);
+                            }
+                        }
+                    };
+                };
                 takeAll(publications, &DDS_PublicationBuiltinTopicDataDataReader_take,
-                        &DDS_PublicationBuiltinTopicDataDataReader_return_loan,
-                        [&](const DDS_PublicationBuiltinTopicData &data, const DDS_SampleInfo &info) {
-                            if (info.valid_data) {
-                                note(data.topic_name, data.key);
-                                if (std::strcmp(data.topic_name, "UserOnly") == 0) {
-                                    sawUser(0);
-                                }
-                            }
-                        });
+                        &DDS_PublicationBuiltinTopicDataDataReader_return_loan, endpoint(0));
                 takeAll(subscriptions, &DDS_SubscriptionBuiltinTopicDataDataReader_take,
-                        &DDS_SubscriptionBuiltinTopicDataDataReader_return_loan,
-                        [&](const DDS_SubscriptionBuiltinTopicData &data, const DDS_SampleInfo &info) {
-                            if (info.valid_data) {
-                                note(data.topic_name, data.key);
-                                if (std::strcmp(data.topic_name, "UserOnly") == 0) {
-                                    sawUser(1);
-                                }
-                            }
-                        });
+                        &DDS_SubscriptionBuiltinTopicDataDataReader_return_loan, endpoint(1));
                 takeAll(topics, &DDS_TopicBuiltinTopicDataDataReader_take,
                         &DDS_TopicBuiltinTopicDataDataReader_return_loan,
                         [&](const DDS_TopicBuiltinTopicData &data, const DDS_SampleInfo &info) {

@@ -273,6 +273,86 @@ std::vector<std::vector<uint8_t>> dataPayloads(const uint8_t *d, std::size_t n, 
     return out;
 }
 
+
+/* A peer the test plays: a socket of its own on loopback, where what our participant sends the
+ * peer arrives, and the announcement of a participant at that socket, handed to the receive
+ * path. */
+class PlayedPeer {
+public:
+    PlayedPeer(const GuidPrefix &prefix, int32_t domain, uint32_t builtinEndpoints)
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            return;
+        }
+        here.kind = netio::kLocatorKindUdpv4;
+        here.port = ntohs(address.sin_port);
+        here.address[12] = 127;
+        here.address[15] = 1;
+        data.guid = Guid{prefix, kEntityIdParticipant};
+        data.hasDomainId = true;
+        data.domainId = static_cast<uint32_t>(domain);
+        data.metatrafficUnicast = {here};
+        data.defaultUnicast = {here};
+        data.builtinEndpoints = builtinEndpoints;
+        bound_ = true;
+    }
+    ~PlayedPeer()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    PlayedPeer(const PlayedPeer &) = delete;
+    PlayedPeer &operator=(const PlayedPeer &) = delete;
+
+    bool bound() const { return bound_; }
+    const GuidPrefix &prefix() const { return data.guid.prefix; }
+    void announce(Participant &participant) const
+    {
+        const auto spdp = disc::encodeParticipantData(data);
+        MessageBuilder b(prefix());
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, spdp.data(), spdp.size(), false);
+        participant.injectDatagram(b.bytes().data(), b.size());
+    }
+    /* Hands `take` the payload of each DATA of `writer` that reaches the socket within `within`,
+     * until it returns true (then true). */
+    template <typename Take>
+    bool receive(EntityId writer, std::chrono::milliseconds within, Take &&take) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd pfd{fd_, POLLIN, 0};
+            if (poll(&pfd, 1, 100) != 1) {
+                continue;
+            }
+            uint8_t buffer[65536];
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                continue;
+            }
+            for (const auto &payload : dataPayloads(buffer, static_cast<std::size_t>(n), writer)) {
+                if (take(payload)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    netio::Locator here{};
+    disc::ParticipantData data;
+
+private:
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
 }  // namespace
 
 /* Requests of another implementation: the request reader answers every well-formed request that
@@ -282,15 +362,6 @@ std::vector<std::vector<uint8_t>> dataPayloads(const uint8_t *d, std::size_t n, 
  * played by datagrams handed to the receive path, its replies come to a socket of the test. */
 TEST(TypeLookup, RequestsOfOtherImplementationsAreAnsweredWhateverInstanceTheyName)
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address));
-    socklen_t length = sizeof address;
-    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length));
-
     ParticipantConfig c = config(testsupport::processDomain());
     c.initialPeers.clear();
     auto participant = Participant::create(c);
@@ -314,24 +385,12 @@ TEST(TypeLookup, RequestsOfOtherImplementationsAreAnsweredWhateverInstanceTheyNa
     ASSERT_EQ(1u, info.complete.dependentTypeIds.size());
     const disc::TypeIdentifierBytes &innerId = info.complete.dependentTypeIds[0].typeId;
 
-    const GuidPrefix peer{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
-    netio::Locator here;
-    here.kind = netio::kLocatorKindUdpv4;
-    here.port = ntohs(address.sin_port);
-    here.address[12] = 127;
-    here.address[15] = 1;
-    disc::ParticipantData p;
-    p.guid = Guid{peer, kEntityIdParticipant};
-    p.hasDomainId = true;
-    p.domainId = static_cast<uint32_t>(c.domainId);
-    p.metatrafficUnicast = {here};
-    p.defaultUnicast = {here};
-    p.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinTypeLookupRequestWriter |
-                         disc::kBuiltinTypeLookupReplyReader;
-    const auto spdp = disc::encodeParticipantData(p);
-    MessageBuilder announce(peer);
-    announce.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, spdp.data(), spdp.size(), false);
-    participant->injectDatagram(announce.bytes().data(), announce.size());
+    const PlayedPeer played(GuidPrefix{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, c.domainId,
+                            disc::kBuiltinParticipantAnnouncer | disc::kBuiltinTypeLookupRequestWriter |
+                                    disc::kBuiltinTypeLookupReplyReader);
+    ASSERT_TRUE(played.bound());
+    const GuidPrefix peer = played.prefix();
+    played.announce(*participant);
     ASSERT_EQ(1u, participant->remoteParticipants().size());
 
     const Guid requester{peer, kEntityIdTypeLookupRequestWriter};
@@ -346,27 +405,15 @@ TEST(TypeLookup, RequestsOfOtherImplementationsAreAnsweredWhateverInstanceTheyNa
     };
     /* The reply to request `sn`, from what reaches the socket within a few seconds. */
     auto replyTo = [&](SequenceNumber sn, disc::TypeLookupReply *reply) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd pfd{fd, POLLIN, 0};
-            if (poll(&pfd, 1, 200) != 1) {
-                continue;
+        return played.receive(kEntityIdTypeLookupReplyWriter, 10s, [&](const std::vector<uint8_t> &payload) {
+            disc::TypeLookupReply decoded;
+            if (disc::decodeTypeLookupReply(payload.data(), payload.size(), &decoded) &&
+                decoded.relatedRequestId.writer == requester && decoded.relatedRequestId.sequenceNumber == sn) {
+                *reply = decoded;
+                return true;
             }
-            uint8_t buffer[65536];
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                continue;
-            }
-            for (const auto &payload : dataPayloads(buffer, static_cast<std::size_t>(n), kEntityIdTypeLookupReplyWriter)) {
-                disc::TypeLookupReply decoded;
-                if (disc::decodeTypeLookupReply(payload.data(), payload.size(), &decoded) &&
-                    decoded.relatedRequestId.writer == requester && decoded.relatedRequestId.sequenceNumber == sn) {
-                    *reply = decoded;
-                    return true;
-                }
-            }
-        }
-        return false;
+            return false;
+        });
     };
 
     disc::TypeLookupRequest request;
@@ -407,7 +454,6 @@ TEST(TypeLookup, RequestsOfOtherImplementationsAreAnsweredWhateverInstanceTheyNa
     EXPECT_EQ(innerId, reply.types[0].typeId);
     EXPECT_EQ(1u, participant->refusedTypeLookupRequests());
     participant->deleteWriter(writer->guid().entityId);
-    close(fd);
 }
 
 /* A request that gets no reply goes again (a new request, after a pause that doubles) while the
@@ -417,15 +463,6 @@ TEST(TypeLookup, RequestsOfOtherImplementationsAreAnsweredWhateverInstanceTheyNa
  * test. */
 TEST(TypeLookup, AnUnansweredRequestIsSentAgainUntilTheFirstReply)
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address));
-    socklen_t length = sizeof address;
-    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length));
-
     ParticipantConfig c = config(testsupport::processDomain());
     c.initialPeers.clear();
     c.typeLookupTimeout = 60s;  // the fetch outlasts the test: only a reply ends it
@@ -449,30 +486,19 @@ TEST(TypeLookup, AnUnansweredRequestIsSentAgainUntilTheFirstReply)
         unheld = gone->information();
     }
 
-    const GuidPrefix peer{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
-    netio::Locator here;
-    here.kind = netio::kLocatorKindUdpv4;
-    here.port = ntohs(address.sin_port);
-    here.address[12] = 127;
-    here.address[15] = 1;
-    disc::ParticipantData p;
-    p.guid = Guid{peer, kEntityIdParticipant};
-    p.hasDomainId = true;
-    p.domainId = static_cast<uint32_t>(c.domainId);
-    p.metatrafficUnicast = {here};
-    p.defaultUnicast = {here};
-    p.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinPublicationsAnnouncer |
-                         disc::kBuiltinTypeLookupRequestReader | disc::kBuiltinTypeLookupReplyWriter;
-    const auto spdp = disc::encodeParticipantData(p);
-    MessageBuilder announce(peer);
-    announce.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, spdp.data(), spdp.size(), false);
-    participant->injectDatagram(announce.bytes().data(), announce.size());
+    const PlayedPeer played(GuidPrefix{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, c.domainId,
+                            disc::kBuiltinParticipantAnnouncer | disc::kBuiltinPublicationsAnnouncer |
+                                    disc::kBuiltinTypeLookupRequestReader | disc::kBuiltinTypeLookupReplyWriter);
+    ASSERT_TRUE(played.bound());
+    const GuidPrefix peer = played.prefix();
+    const netio::Locator here = played.here;
+    played.announce(*participant);
     ASSERT_EQ(1u, participant->remoteParticipants().size());
 
     auto writerData = [&](uint32_t key, const disc::TypeInformation &info) {
         disc::EndpointData w;
         w.guid = Guid{peer, EntityId{key << 8 | 0x02}};
-        w.participantGuid = p.guid;
+        w.participantGuid = played.data.guid;
         w.topicName = "Retried";
         w.typeName = "Retried::Type";
         w.qos.reliability = disc::ReliabilityKind::Reliable;
@@ -504,29 +530,15 @@ TEST(TypeLookup, AnUnansweredRequestIsSentAgainUntilTheFirstReply)
     /* The requests that reach the peer: a second one after the first went unanswered. */
     std::vector<disc::TypeLookupRequest> requests;
     auto collect = [&](std::chrono::milliseconds within) {
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd pfd{fd, POLLIN, 0};
-            if (poll(&pfd, 1, 100) != 1) {
-                continue;
+        (void) played.receive(kEntityIdTypeLookupRequestWriter, within, [&](const std::vector<uint8_t> &payload) {
+            disc::TypeLookupRequest decoded;
+            if (disc::decodeTypeLookupRequest(payload.data(), payload.size(), &decoded) &&
+                std::none_of(requests.begin(), requests.end(),
+                             [&](const auto &r) { return r.requestId == decoded.requestId; })) {
+                requests.push_back(decoded);
             }
-            uint8_t buffer[65536];
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                continue;
-            }
-            for (const auto &payload : dataPayloads(buffer, static_cast<std::size_t>(n), kEntityIdTypeLookupRequestWriter)) {
-                disc::TypeLookupRequest decoded;
-                if (disc::decodeTypeLookupRequest(payload.data(), payload.size(), &decoded) &&
-                    std::none_of(requests.begin(), requests.end(),
-                                 [&](const auto &r) { return r.requestId == decoded.requestId; })) {
-                    requests.push_back(decoded);
-                }
-            }
-            if (requests.size() >= 2 && within > 5s) {
-                return;
-            }
-        }
+            return requests.size() >= 2 && within > 5s;
+        });
     };
     collect(20s);
     ASSERT_EQ(2u, requests.size());
@@ -555,5 +567,4 @@ TEST(TypeLookup, AnUnansweredRequestIsSentAgainUntilTheFirstReply)
     collect(3s);
     EXPECT_EQ(2u, requests.size());
     participant->deleteReader(reader->guid().entityId);
-    close(fd);
 }
