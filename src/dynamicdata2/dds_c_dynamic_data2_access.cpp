@@ -30,6 +30,18 @@ DDS_ReturnCode_t checkKind(const Place &place, const Request &request, DDS_TCKin
     return accepted ? DDS_RETCODE_OK : refuseMemberType(kinds.member_kind, function);
 }
 
+// The member a request names, located (set: made where missing) and of a kind that reads (set:
+// takes) the requested kind; a refusal is logged.
+DDS_ReturnCode_t locateRequested(Engine &e, const Request &request, DDS_TCKind requested, bool set, Place *place,
+                                 const char *function)
+{
+    if (DDS_ReturnCode_t rc = locateMember(e, request.member_name, request.member_id, set, place, function);
+        rc != DDS_RETCODE_OK) {
+        return rc;
+    }
+    return checkKind(*place, request, requested, set, function);
+}
+
 DDS_ReturnCode_t readScalar(const Place &place, char *source, const Request &request, DDS_TCKind requested)
 {
     void *out = request.value;
@@ -382,11 +394,7 @@ DDS_ReturnCode_t DDS_DynamicData2_getPrimitiveCommon(const DDS_Long *, const DDS
     }
     Engine e(self);
     Place place;
-    if (DDS_ReturnCode_t rc = locateMember(e, request->member_name, request->member_id, false, &place, function_name);
-        rc != DDS_RETCODE_OK) {
-        return rc;
-    }
-    if (DDS_ReturnCode_t rc = checkKind(place, *request, requested_kind, false, function_name);
+    if (DDS_ReturnCode_t rc = locateRequested(e, *request, requested_kind, false, &place, function_name);
         rc != DDS_RETCODE_OK) {
         return rc;
     }
@@ -421,11 +429,7 @@ DDS_ReturnCode_t DDS_DynamicData2_setPrimitiveCommon(const DDS_Long *, DDS_Dynam
     }
     Engine e(self);
     Place place;
-    if (DDS_ReturnCode_t rc = locateMember(e, request->member_name, request->member_id, true, &place, function_name);
-        rc != DDS_RETCODE_OK) {
-        return rc;
-    }
-    if (DDS_ReturnCode_t rc = checkKind(place, *request, request->requested_kind, true, function_name);
+    if (DDS_ReturnCode_t rc = locateRequested(e, *request, request->requested_kind, true, &place, function_name);
         rc != DDS_RETCODE_OK) {
         return rc;
     }
