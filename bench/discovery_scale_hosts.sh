@@ -73,11 +73,11 @@ for _ in $(seq 1 500); do
   grep -q '^ready' "$work/observer" 2>/dev/null && break
   sleep 0.01
 done
-# DISCOVERY_SCALE_PCAP=file: the first 160 octets of every datagram that enters the bridge from
-# a host, for a breakdown by submessage (tshark).
+# DISCOVERY_SCALE_PCAP=file: every datagram that enters the bridge from a host, for a breakdown
+# by submessage (tshark). DISCOVERY_SCALE_KEEP=dir keeps the members' and observer's output.
 capture_pid=""
 if [ -n "${DISCOVERY_SCALE_PCAP:-}" ]; then
-  tcpdump -i any -Q in -s 160 -w "$DISCOVERY_SCALE_PCAP" 'udp and not src net 127.0.0.0/8' 2>/dev/null &
+  tcpdump -i any -Q in -s 0 -w "$DISCOVERY_SCALE_PCAP" 'udp and not src net 127.0.0.0/8' 2>/dev/null &
   capture_pid=$!
   sleep 1
 fi
@@ -127,4 +127,4 @@ echo "stack=$stack hosts=$hosts per_host=$per n=$((hosts * per)) made=$made" \
      "participants_s=$(secs "$participants" "$start") endpoints_s=$(secs "$done_at" "$start")" \
      "gap_s=$(secs "$done_at" "$last_made") bytes_in=$((after - before)) load_before=\"$load\"" \
      "observer=\"$done_line\""
-rm -rf "$work"
+[ -n "${DISCOVERY_SCALE_KEEP:-}" ] && cp -r "$work" "$DISCOVERY_SCALE_KEEP"; rm -rf "$work"

@@ -147,8 +147,23 @@ void EventThread::run(const std::string &name)
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     threadId_.store(std::this_thread::get_id(), std::memory_order_release);
     std::unique_lock<std::mutex> lock(mutex_);
+    bool inBurst = false;
+    /* Ends the burst before the thread sleeps or stops; the queue is looked at again after. */
+    const auto endBurst = [&] {
+        if (!inBurst) {
+            return false;
+        }
+        inBurst = false;
+        lock.unlock();
+        burstEnd_();
+        lock.lock();
+        return true;
+    };
     while (!stop_) {
         if (queue_.empty()) {
+            if (endBurst()) {
+                continue;
+            }
             sleepsUntil_ = Clock::time_point::max();
             wake_.wait(lock);
             sleepsUntil_ = Clock::time_point::min();
@@ -157,6 +172,9 @@ void EventThread::run(const std::string &name)
         auto first = queue_.begin();
         const auto now = Clock::now();
         if (first->first > now) {
+            if (endBurst()) {
+                continue;
+            }
             const Clock::time_point due = first->first;  // the node may go while we wait
             sleepsUntil_ = due;
             wake_.wait_until(lock, due);
@@ -171,7 +189,12 @@ void EventThread::run(const std::string &name)
         }
         running_ = id;
         Callback callback = it->second.callback;  // the entry may be rescheduled meanwhile
+        const bool begin = !inBurst && burstBegin_ != nullptr;
+        inBurst = inBurst || begin;
         lock.unlock();
+        if (begin) {
+            burstBegin_();
+        }
         const Clock::time_point next = callback();
         lock.lock();
         running_ = 0;
@@ -187,6 +210,16 @@ void EventThread::run(const std::string &name)
             }
         }
         done_.notify_all();
+    }
+    endBurst();
+}
+
+void EventThread::setBurstHooks(std::function<void()> begin, std::function<void()> end)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (begin != nullptr && end != nullptr) {
+        burstBegin_ = std::move(begin);
+        burstEnd_ = std::move(end);
     }
 }
 

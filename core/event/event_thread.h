@@ -53,6 +53,11 @@ public:
     /* False when the thread could not be made. */
     bool running() const { return thread_.running(); }
 
+    /* Calls `begin` on the thread before it runs the first of the events due at once and `end`
+     * when none is due any more (before it sleeps or stops), so that what those events send can
+     * leave together. Set once, before anything is scheduled. */
+    void setBurstHooks(std::function<void()> begin, std::function<void()> end);
+
     /* Wakes every event thread of the process to look at the clock again (Clock::advance). */
     static void wakeAll();
 
@@ -72,6 +77,8 @@ private:
     std::unordered_map<uint64_t, Entry> entries_;
     uint64_t nextId_ = 1;
     uint64_t running_ = 0;
+    std::function<void()> burstBegin_;
+    std::function<void()> burstEnd_;
     bool stop_ = false;
     /* While the thread sleeps: until when (max: until woken). Otherwise min: the thread looks at
      * the queue before it sleeps again, so that an event added meanwhile needs no notification. */

@@ -32,6 +32,19 @@ public:
      * call. Runs on the receive resource's thread. */
     virtual void onDatagram(const uint8_t *data, std::size_t size, const Locator &source,
                             const Locator &receivedOn) = 0;
+    /* The datagrams one receive call took, in the order they arrived (each as onDatagram): a
+     * listener that answers may gather the answers of the whole burst. */
+    struct Datagram {
+        const uint8_t *data;
+        std::size_t size;
+        Locator source;
+    };
+    virtual void onDatagrams(const Datagram *datagrams, std::size_t count, const Locator &receivedOn)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            onDatagram(datagrams[i].data, datagrams[i].size, datagrams[i].source, receivedOn);
+        }
+    }
 };
 
 /* An open receive port. Destroying it stops its thread (after the listener call in progress, if

@@ -713,6 +713,7 @@ void UdpReceiveResource::run()
     sockaddr_storage from[kReceiveBatch];
     iovec iov[kReceiveBatch];
     mmsghdr msgs[kReceiveBatch];
+    ReceiveListener::Datagram batch[kReceiveBatch];
     for (unsigned i = 0; i < kReceiveBatch; ++i) {
         iov[i].iov_base = buffers.get() + i * slot;
         iov[i].iov_len = slot;
@@ -758,7 +759,8 @@ void UdpReceiveResource::run()
         if (count <= 0 || stop_.load(std::memory_order_acquire)) {
             continue;  // timeout, interruption, or the socket was shut down to stop us
         }
-        for (int i = 0; i < count && !stop_.load(std::memory_order_acquire); ++i) {
+        std::size_t taken = 0;
+        for (int i = 0; i < count; ++i) {
             const std::size_t n = msgs[i].msg_len;
             if (n == 0) {
                 continue;  // an empty datagram carries no message
@@ -768,7 +770,11 @@ void UdpReceiveResource::run()
             if (truncated) {
                 continue;
             }
-            listener_->onDatagram(static_cast<const uint8_t *>(iov[i].iov_base), n, fromSockaddr(from[i]), locator_);
+            batch[taken++] = ReceiveListener::Datagram{static_cast<const uint8_t *>(iov[i].iov_base), n,
+                                                       fromSockaddr(from[i])};
+        }
+        if (taken > 0 && !stop_.load(std::memory_order_acquire)) {
+            listener_->onDatagrams(batch, taken, locator_);
         }
         if (pollTime_.count() > 0) {
             const auto until = std::chrono::steady_clock::now() + pollTime_;

@@ -295,6 +295,8 @@ bool Participant::Impl::init()
                                  "participant: event thread\n");
         return false;
     }
+    /* What the events due at once send leaves gathered (rtps_send_burst.cpp). */
+    event_->setBurstHooks([this] { eventBurst_.emplace(this); }, [this] { eventBurst_.reset(); });
     if (!startParticipantMessages() || !startAnnouncementReader()) {
         return false;
     }

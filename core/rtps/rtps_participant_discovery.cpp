@@ -54,7 +54,7 @@ void Participant::Impl::scheduleDefaultDomainAnnouncements()
     });
 }
 
-void Participant::Impl::announce(const std::vector<netio::Locator> *to)
+void Participant::Impl::announce(const std::vector<netio::Locator> *to, const GuidPrefix *addressee)
 {
     std::vector<netio::Locator> destinations;
     if (to != nullptr) {
@@ -67,9 +67,24 @@ void Participant::Impl::announce(const std::vector<netio::Locator> *to)
          * besides the multicast one. */
         std::lock_guard<std::mutex> lock(mutex_);
         destinations = announcementDestinations_;
-        for (const auto &[prefix, remote] : remotes_) {
+        const auto now = Clock::now();
+        const auto lease = toClock(config_.leaseDuration);
+        for (auto &[prefix, remote] : remotes_) {
             const bool byMulticast = remote.heardOnMulticast && !remote.data.metatrafficMulticast.empty() &&
                                      !metaMulticast_.empty();
+            /* One that named us (it has our announcement) and got one of ours of its own within
+             * half a period needs no copy now, when the next period's reaches it well within
+             * our lease. This spares a participant that starts among many a copy of each of
+             * its first announcements to every participant that answered it (their own
+             * announcements came to it directed, not yet by multicast). */
+            if (!byMulticast && config_.security == nullptr && remote.proven &&
+                now - remote.lastAnnouncedTo < config_.announcementPeriod / 2 &&
+                2 * (now - remote.lastAnnouncedTo + config_.announcementPeriod) < lease) {
+                continue;
+            }
+            if (!byMulticast) {
+                remote.lastAnnouncedTo = now;
+            }
             /* A stranger (it sent nothing but announcements, and may not exist) at one
              * locator only, the one its announcements came from: anyone can announce a
              * participant with many locators of somebody else's. */
@@ -85,6 +100,14 @@ void Participant::Impl::announce(const std::vector<netio::Locator> *to)
     std::sort(destinations.begin(), destinations.end());
     destinations.erase(std::unique(destinations.begin(), destinations.end()), destinations.end());
     MessageBuilder b(prefix_);
+    if (addressee != nullptr) {
+        b.infoDestination(*addressee);
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = remotes_.find(*addressee);
+        if (it != remotes_.end()) {
+            it->second.lastAnnouncedTo = Clock::now();
+        }
+    }
     b.infoTimestamp(toWireTime(osapi::wallClockNow()));
     const KeyHash key = toOctets(Guid{prefix_, kEntityIdParticipant});
     const auto qos = encodeInlineQos(&key, nullptr);
@@ -955,6 +978,11 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
     bool proven = false;
     /* Where an announcement and a probe go again (a participant not proven yet). */
     netio::Locator probeAgain{};
+    /* An announcement that names us (one directed to us) comes from a participant that heard
+     * ours; knewUs: it is new to us, proveLater: it was known but not proven. */
+    const bool addressedToUs = config_.security == nullptr && ctx.destinationPrefix == prefix_;
+    bool knewUs = false;
+    bool proveLater = false;
     /* What our endpoints are matched with (sendingData). */
     disc::ParticipantData sending;
     std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
@@ -1002,8 +1030,11 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
             remote.replyTo = replyLocator(data.metatrafficUnicast, source);
             remote.lastSource = source;
             remote.statelessTo = remote.replyTo;
-            /* With a security layer, authentication decides what it is sent. */
-            remote.proven = config_.security != nullptr;
+            /* With a security layer, authentication decides what it is sent. Without one, an
+             * announcement addressed to us proves it as its other builtin traffic would: it
+             * could only name us after it heard us. */
+            remote.proven = config_.security != nullptr || addressedToUs;
+            knewUs = addressedToUs;
             remote.lastProbe = Clock::now();
             sending = sendingData(remote);
             addStranger(remote);
@@ -1023,6 +1054,9 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
             sending = sendingData(it->second);
             if (locatorsChanged) {
                 it->second.statelessTo = it->second.replyTo;
+            }
+            if (addressedToUs && !it->second.proven) {
+                proveLater = true;
             }
             proven = it->second.proven;
             /* Not proven yet: its answer to our announcement may have been lost, or ours; it is
@@ -1050,11 +1084,17 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
          * the order they were sent. */
         const std::vector<netio::Locator> answerTo = replyLocators(data.metatrafficUnicast, source);
         if (config_.newParticipantAnnouncements > 0) {
-            announce(&answerTo);
+            /* One that named us in its announcement has ours: our answer would tell it nothing
+             * (the probe, and the endpoints matched at once, tell it that we heard it). */
+            if (!knewUs) {
+                announce(&answerTo, &data.guid.prefix);
+            }
             if (config_.security == nullptr) {
                 probe(data, answerTo);
             }
-            announceToNewParticipantAgain(data.guid.prefix, answerTo, config_.newParticipantAnnouncements - 1);
+            if (!knewUs) {
+                announceToNewParticipantAgain(data.guid.prefix, answerTo, config_.newParticipantAnnouncements - 1);
+            }
         }
         /* A secure participant first lets its security layer authenticate the new one (over
          * the stateless channel, matched at once): its other endpoints wait for that. */
@@ -1093,9 +1133,11 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
         if (locatorsChanged && config_.security != nullptr) {
             matchStatelessMessages(data, replyLocators(data.metatrafficUnicast, source));
         }
-        if (probeAgain.kind != netio::kLocatorKindInvalid) {
+        if (proveLater) {
+            provenBy(data.guid.prefix);
+        } else if (probeAgain.kind != netio::kLocatorKindInvalid) {
             const std::vector<netio::Locator> answerTo{probeAgain};
-            announce(&answerTo);
+            announce(&answerTo, &data.guid.prefix);
             probe(data, answerTo);
         }
         if (locatorsChanged && admitted && proven) {
@@ -1167,7 +1209,7 @@ void Participant::Impl::announceToNewParticipantAgain(const GuidPrefix &prefix, 
             }
             data.guid.prefix = prefix;
         }
-        announce(&answerTo);
+        announce(&answerTo, &prefix);
         if (!proven) {
             probe(data, answerTo);
         }

@@ -195,6 +195,7 @@ public:
 
     void onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &source,
                     const netio::Locator &receivedOn) override;
+    void onDatagrams(const Datagram *datagrams, std::size_t count, const netio::Locator &receivedOn) override;
 
     Participant::CorruptionStatistics corruptionStatistics(bool clear);
 
@@ -202,7 +203,9 @@ public:
 
     void scheduleDefaultDomainAnnouncements();
 
-    void announce(const std::vector<netio::Locator> *to);
+    /* Our announcement, to the usual destinations or to `to`; one to a single participant names
+     * it (`addressee`), which tells it that we know it. */
+    void announce(const std::vector<netio::Locator> *to, const GuidPrefix *addressee = nullptr);
 
     std::vector<disc::ParticipantData> remoteParticipants() const;
 
@@ -452,6 +455,8 @@ private:
         bool proven = false;
         /* When it was last announced to and probed while not proven. */
         Clock::time_point lastProbe{};
+        /* When an announcement of ours last went to it alone (directed, or a unicast copy). */
+        Clock::time_point lastAnnouncedTo{};
         /* Its place in strangers_ while it is one, and the address its first announcement came
          * from (port left out). */
         uint64_t arrival = 0;
@@ -620,6 +625,47 @@ private:
     disc::ParticipantData announcedData() const;
 
     void sendTo(const std::vector<netio::Locator> &destinations, const MessageBuilder &b);
+
+    /* The small messages a thread sends while it works through a burst (received datagrams,
+     * due events), held per destination and sent gathered when the burst ends
+     * (rtps_send_burst.cpp). */
+    struct Burst {
+        struct Held {
+            netio::Transport *transport = nullptr;  // nullptr: a free slot
+            netio::Locator locator;
+            int32_t priority = 0;
+            std::size_t limit = 0;  // the most the gathered datagram may hold
+            std::vector<uint8_t> bytes;
+            bool hasDestination = false;  // the destination prefix in force at the end of bytes
+            uint8_t destination[12] = {};
+        };
+        const Impl *owner = nullptr;
+        int depth = 0;
+        std::size_t used = 0;
+        std::vector<Held> held;
+    };
+    static thread_local Burst burst_;
+    /* A burst of this participant on the calling thread, for as long as the scope lasts (nested
+     * scopes of one participant make one burst). */
+    class BurstScope {
+    public:
+        explicit BurstScope(Impl *owner);
+        ~BurstScope();
+        BurstScope(const BurstScope &) = delete;
+        BurstScope &operator=(const BurstScope &) = delete;
+
+    private:
+        Impl *owner_;
+        bool outer_ = false;
+        Burst saved_;
+    };
+    /* The event thread's burst, while it runs due events. */
+    std::optional<BurstScope> eventBurst_;
+    bool gathering() const;
+    void release(Burst::Held &held);
+    void flushBurst();
+    void dispatch(netio::Transport &transport, const netio::Locator &locator, const uint8_t *data, std::size_t size,
+                  int32_t priority);
 
     void enrollForLocalDelivery();
 

@@ -383,6 +383,15 @@ private:
     std::shared_ptr<const ReaderList> heldList_;
 };
 
+/* The answers to a burst of datagrams leave together (rtps_send_burst.cpp). */
+void Participant::Impl::onDatagrams(const Datagram *datagrams, std::size_t count, const netio::Locator &receivedOn)
+{
+    const BurstScope burst(this);
+    for (std::size_t i = 0; i < count; ++i) {
+        onDatagram(datagrams[i].data, datagrams[i].size, datagrams[i].source, receivedOn);
+    }
+}
+
 void Participant::Impl::onDatagram(const uint8_t *data, std::size_t size, const netio::Locator &source,
                 const netio::Locator &receivedOn)
 {
@@ -391,6 +400,7 @@ void Participant::Impl::onDatagram(const uint8_t *data, std::size_t size, const 
     if (!ready_.load(std::memory_order_acquire)) {
         return;
     }
+    const BurstScope burst(this);
     if (netio::captureActive(config_.capture)) {
         const netio::ConstBuffer buffer{data, size};
         netio::captureDatagram(config_.capture, false, source, receivedOn, &buffer, 1);

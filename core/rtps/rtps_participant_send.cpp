@@ -161,8 +161,7 @@ void Participant::Impl::sendMessage(const std::vector<netio::Locator> &destinati
             [&](netio::Transport &transport, const netio::Locator &locator) {
                 /* Recorded before it leaves: once a peer holds the datagram, the
                  * capture holds it too, whatever the capture's state is by then. */
-                captureSent(locator, buffer);
-                transport.send(locator, &buffer, 1, priority);
+                dispatch(transport, locator, static_cast<const uint8_t *>(buffer.data), buffer.size, priority);
             });
     /* A listener's reply went out: the answers its message held follow it. */
     sendHeldAnswers();
@@ -219,9 +218,7 @@ void Participant::Impl::sendChange(const std::vector<netio::Locator> &destinatio
                     message = &builder;
                     change.build(*message);
                 }
-                const netio::ConstBuffer buffer{message->bytes().data(), message->size()};
-                captureSent(locator, buffer);
-                transport.send(locator, &buffer, 1, priority);
+                dispatch(transport, locator, message->bytes().data(), message->size(), priority);
             });
     sendHeldAnswers();
 }
@@ -816,12 +813,10 @@ void Participant::Impl::sendTo(const std::vector<netio::Locator> &destinations, 
     std::size_t size = b.size();
     std::vector<uint8_t> checked;
     addChecksum(&data, &size, &checked);
-    const netio::ConstBuffer buffer{data, size};
     for (const auto &locator : destinations) {
         for (const auto &transport : transports_) {
             if (transport->canSendTo(locator)) {
-                captureSent(locator, buffer);
-                transport->send(locator, &buffer, 1, config_.metatrafficTransportPriority);
+                dispatch(*transport, locator, data, size, config_.metatrafficTransportPriority);
                 break;
             }
         }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -137,4 +138,46 @@ TEST(EventThread, AdvancingTheClockRunsWhatBecameDue)
     advanceAndSettle(events, 10h);
     EXPECT_EQ(2, runs.load());  // done
     EXPECT_GE(Clock::now() - start, 12h);
+}
+
+/* Events due at once run inside one burst: the begin hook before the first, the end hook once
+ * none is due any more; an event due later gets a burst of its own. */
+TEST(EventThread, EventsDueAtOnceShareOneBurst)
+{
+    EventThread events("test");
+    std::mutex mutex;
+    std::vector<std::string> trace;
+    const auto note = [&](std::string what) {
+        std::lock_guard<std::mutex> lock(mutex);
+        trace.push_back(std::move(what));
+    };
+    std::promise<void> ended;
+    int ends = 0;
+    events.setBurstHooks([&] { note("begin"); }, [&] {
+        note("end");
+        if (++ends == 2) {
+            ended.set_value();
+        }
+    });
+    /* Held back until all three are queued, so that the first two are due together. */
+    std::promise<void> queued;
+    auto queuedFuture = queued.get_future().share();
+    const auto now = Clock::now();
+    events.schedule(now, [&, queuedFuture] {
+        queuedFuture.wait();
+        note("a");
+        return EventThread::kDone;
+    });
+    events.schedule(now, [&] {
+        note("b");
+        return EventThread::kDone;
+    });
+    events.schedule(now + 1s, [&] {
+        note("c");
+        return EventThread::kDone;
+    });
+    queued.set_value();
+    ASSERT_EQ(std::future_status::ready, ended.get_future().wait_for(30s));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ((std::vector<std::string>{"begin", "a", "b", "end", "begin", "c", "end"}), trace);
 }

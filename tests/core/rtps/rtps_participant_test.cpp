@@ -688,6 +688,91 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
     }
 }
 
+/* A new participant is answered with a directed announcement that names it (INFO_DST) and the
+ * probe, gathered in one datagram; one whose announcement named the participant (it heard ours)
+ * is not answered with an announcement: its builtin writers' heartbeats reach it instead. */
+TEST(ParticipantDiscovery, AnswersToANewParticipantAreGatheredAndSkippedWhenItNamedUs)
+{
+    for (const bool namesUs : {false, true}) {
+        SCOPED_TRACE(namesUs ? "announcement names the participant" : "announcement to all");
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&bound), sizeof(bound)));
+        socklen_t length = sizeof(bound);
+        ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length));
+        const timeval wait{0, 100000};
+        ASSERT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)));
+
+        ParticipantConfig c = testsupport::isolatedParticipantConfig();
+        c.newParticipantAnnouncements = 1;
+        auto participant = Participant::create(c);
+        ASSERT_NE(nullptr, participant);
+
+        GuidPrefix newcomer{};
+        newcomer.fill(namesUs ? 0x61 : 0x60);
+        netio::Locator port;
+        port.kind = netio::kLocatorKindUdpv4;
+        port.port = ntohs(bound.sin_port);
+        port.address[12] = 127;
+        port.address[15] = 1;
+        disc::ParticipantData data;
+        data.guid = Guid{newcomer, kEntityIdParticipant};
+        data.hasDomainId = true;
+        data.domainId = static_cast<uint32_t>(c.domainId);
+        data.metatrafficUnicast = {port};
+        data.defaultUnicast = {port};
+        data.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantMessageReader;
+        const auto announcement = disc::encodeParticipantData(data);
+        MessageBuilder b(newcomer);
+        if (namesUs) {
+            b.infoDestination(participant->guidPrefix());
+        }
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, announcement.data(), announcement.size(),
+               false);
+        participant->injectDatagram(b.bytes().data(), b.size());
+        ASSERT_EQ(1u, participant->remoteParticipants().size());
+
+        /* What comes within a second: datagrams holding an announcement, and whether the first
+         * holds the probe too and names the newcomer. */
+        const uint8_t spdpWriter[] = {0x00, 0x01, 0x00, 0xc2};
+        const uint8_t probeWriter[] = {0x00, 0x02, 0x00, 0xc2};
+        uint8_t infoDst[4 + 12] = {0x0e, 0x01, 0x0c, 0x00};
+        std::copy(newcomer.begin(), newcomer.end(), infoDst + 4);
+        int announcements = 0;
+        int probes = 0;
+        bool gathered = false;
+        bool named = false;
+        const auto until = std::chrono::steady_clock::now() + 1s;
+        while (std::chrono::steady_clock::now() < until) {
+            uint8_t buffer[4096];
+            const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0) {
+                continue;
+            }
+            const bool spdp = std::search(buffer, buffer + n, spdpWriter, spdpWriter + 4) != buffer + n;
+            const bool probe = std::search(buffer, buffer + n, probeWriter, probeWriter + 4) != buffer + n;
+            announcements += spdp ? 1 : 0;
+            probes += probe ? 1 : 0;
+            if (spdp && announcements == 1) {
+                gathered = probe;
+                named = std::search(buffer, buffer + n, infoDst, infoDst + sizeof(infoDst)) != buffer + n;
+            }
+        }
+        if (namesUs) {
+            EXPECT_EQ(0, announcements);
+            EXPECT_GE(probes, 1);
+        } else {
+            EXPECT_GE(announcements, 1);  // repeated while it does not answer
+            EXPECT_TRUE(gathered);
+            EXPECT_TRUE(named);
+        }
+        close(fd);
+    }
+}
+
 /* A participant that starts after another, which knows nothing of it (no peers) and announces
  * itself once an hour, is answered by the first from its one announcement; both then find each
  * other's endpoints, each having shown the other that it receives where it is sent to. */
