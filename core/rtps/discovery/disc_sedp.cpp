@@ -1830,10 +1830,8 @@ private:
                 payload = encodeEndpointData(data);
             }
         } else {
-            /* The key alone: a parameter list with the endpoint GUID. */
-            EndpointData keyOnly;
-            keyOnly.guid = data.guid;
-            payload = encodeEndpointData(keyOnly);
+            /* The key alone: a parameter list with the endpoint GUID and nothing else. */
+            payload = encodeGuidKey(data.guid);
         }
         writer->write(payload.data(), payload.size(), &key, kind, osapi::wallClockNow(), std::chrono::milliseconds(100));
     }

@@ -998,6 +998,7 @@ TEST(EndpointKey, DecodedFromEachFormAndRefusedWhenAbsent)
     const Case cases[] = {
             {"list, little endian", encodeEndpointData(keyOnly, true), true},
             {"list, big endian", encodeEndpointData(keyOnly, false), true},
+            {"the GUID alone, as our withdrawals send it", encodeGuidKey(keyOnly.guid, true), true},
             {"plain CDR", plain, true},
             {"plain CDR cut short", std::vector<uint8_t>(plain.begin(), plain.end() - 1), false},
             {"list without the GUID", withoutGuid, false},
