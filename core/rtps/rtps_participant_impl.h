@@ -262,6 +262,7 @@ public:
     bool setAnnouncedData(const std::string &entityName, const std::vector<uint8_t> &userData);
 
     std::vector<netio::Locator> reachableLocators(const std::vector<netio::Locator> &locators) const override;
+    std::vector<netio::Locator> participantDefaultUnicast() const override { return defaultUnicast(); }
     std::size_t linkPayloadMax(const std::vector<netio::Locator> &destinations) override;
     std::shared_ptr<ReassemblyBudget> reassemblyBudget() override { return reassemblyBudget_; }
     std::size_t reassemblyBytes() const { return reassemblyBudget_->held(); }

@@ -364,6 +364,97 @@ TEST_F(BuiltinTopicsTest, ReportsAPeerParticipantAndItsEndpointsThenTheirDepartu
  * enabled, with vendor-specific entity kinds) are not the application's: the publication and
  * subscription readers report the peer's user endpoints only, and the topic reader no channel
  * topic. */
+// A peer's writers are reported with the policies they were made with, those at their defaults
+// (which the announcement leaves out) as well as the others.
+TEST_F(BuiltinTopicsTest, APeersWriterIsReportedWithItsPoliciesDefaultOrNot)
+{
+    DDS_PublicationBuiltinTopicDataDataReader *publications =
+            DDS_PublicationBuiltinTopicDataDataReader_narrow(builtinReader("DCPSPublication"));
+    ASSERT_NE(publications, nullptr);
+    peer_ = createParticipant(nullptr);
+    ASSERT_NE(peer_, nullptr);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(peer_, "Policies", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    struct Row {
+        const char *name;
+        bool changed;
+    } rows[] = {{"defaults", false}, {"deadline, exclusive ownership, partition", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        DDS_PublisherQos pqos;
+        DDS_PublisherQos_initialize(&pqos);
+        ASSERT_EQ(DDS_DomainParticipant_get_default_publisher_qos(peer_, &pqos), DDS_RETCODE_OK);
+        if (row.changed) {
+            ASSERT_TRUE(DDS_StringSeq_ensure_length(&pqos.partition.name, 1, 1));
+            *DDS_StringSeq_get_reference(&pqos.partition.name, 0) = DDS_String_dup("p");
+        }
+        DDS_Publisher *publisher = DDS_DomainParticipant_create_publisher(peer_, &pqos, nullptr, 0);
+        DDS_PublisherQos_finalize(&pqos);
+        ASSERT_NE(publisher, nullptr);
+        DDS_DataWriterQos wqos;
+        DDS_DataWriterQos_initialize(&wqos);
+        ASSERT_EQ(DDS_Publisher_get_default_datawriter_qos(publisher, &wqos), DDS_RETCODE_OK);
+        if (row.changed) {
+            wqos.deadline.period = DDS_Duration_t{1, 0};
+            wqos.ownership.kind = DDS_EXCLUSIVE_OWNERSHIP_QOS;
+            wqos.ownership_strength.value = 5;
+            wqos.lifespan.duration = DDS_Duration_t{3, 0};
+            wqos.destination_order.kind = DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
+        }
+        DDS_DataWriter *writer = DDS_Publisher_create_datawriter(publisher, topic, &wqos, nullptr, 0);
+        DDS_DataWriterQos_finalize(&wqos);
+        ASSERT_NE(writer, nullptr);
+        DDS_BuiltinTopicKey_t writerKey;
+        ASSERT_EQ(DDS_DataWriter_get_builtin_topic_key(writer, &writerKey), DDS_RETCODE_OK);
+        const DDS_Duration_t infinite = DDS_DURATION_INFINITE_INITIALIZER;
+        const auto same = [](const DDS_Duration_t &a, const DDS_Duration_t &b) {
+            return a.sec == b.sec && a.nanosec == b.nanosec;
+        };
+        EXPECT_TRUE(takeUntil(
+                publications, &DDS_PublicationBuiltinTopicDataDataReader_take,
+                &DDS_PublicationBuiltinTopicDataDataReader_return_loan,
+                [&](const DDS_PublicationBuiltinTopicData &data, const DDS_SampleInfo &info) {
+                    if (!info.valid_data || !DDS_BuiltinTopicKey_equals(&data.key, &writerKey)) {
+                        return false;
+                    }
+                    DDS_StringSeq &names = const_cast<DDS_StringSeq &>(data.partition.name);
+                    if (row.changed) {
+                        EXPECT_TRUE(same(data.deadline.period, DDS_Duration_t{1, 0}));
+                        EXPECT_EQ(data.ownership.kind, DDS_EXCLUSIVE_OWNERSHIP_QOS);
+                        EXPECT_EQ(data.ownership_strength.value, 5);
+                        EXPECT_TRUE(same(data.lifespan.duration, DDS_Duration_t{3, 0}));
+                        EXPECT_EQ(data.destination_order.kind, DDS_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS);
+                        EXPECT_EQ(DDS_StringSeq_get_length(&names), 1);
+                        if (DDS_StringSeq_get_length(&names) == 1) {
+                            EXPECT_STREQ(*DDS_StringSeq_get_reference(&names, 0), "p");
+                        }
+                    } else {
+                        EXPECT_TRUE(same(data.deadline.period, infinite));
+                        EXPECT_EQ(data.ownership.kind, DDS_SHARED_OWNERSHIP_QOS);
+                        EXPECT_EQ(data.ownership_strength.value, 0);
+                        EXPECT_TRUE(same(data.lifespan.duration, infinite));
+                        EXPECT_EQ(data.destination_order.kind, DDS_BY_RECEPTION_TIMESTAMP_DESTINATIONORDER_QOS);
+                        EXPECT_EQ(DDS_StringSeq_get_length(&names), 0);
+                    }
+                    EXPECT_TRUE(same(data.latency_budget.duration, DDS_Duration_t{0, 0}));
+                    EXPECT_EQ(data.liveliness.kind, DDS_AUTOMATIC_LIVELINESS_QOS);
+                    EXPECT_TRUE(same(data.liveliness.lease_duration, infinite));
+                    EXPECT_EQ(data.presentation.access_scope, DDS_INSTANCE_PRESENTATION_QOS);
+                    EXPECT_FALSE(data.presentation.coherent_access);
+                    EXPECT_FALSE(data.presentation.ordered_access);
+                    EXPECT_EQ(data.durability_service.history_kind, DDS_KEEP_LAST_HISTORY_QOS);
+                    EXPECT_EQ(data.durability_service.history_depth, 1);
+                    EXPECT_EQ(data.durability_service.max_samples, DDS_LENGTH_UNLIMITED);
+                    EXPECT_EQ(data.durability_service.max_instances, DDS_LENGTH_UNLIMITED);
+                    EXPECT_EQ(data.durability_service.max_samples_per_instance, DDS_LENGTH_UNLIMITED);
+                    EXPECT_EQ(data.reliability.kind, DDS_RELIABLE_RELIABILITY_QOS);
+                    EXPECT_EQ(data.durability.kind, DDS_VOLATILE_DURABILITY_QOS);
+                    return true;
+                }));
+    }
+}
+
 TEST_F(BuiltinTopicsTest, APeersChannelEndpointsAreNotReported)
 {
     DDS_PublicationBuiltinTopicDataDataReader *publications =

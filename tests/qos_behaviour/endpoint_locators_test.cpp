@@ -301,6 +301,20 @@ protected:
         DDS_InstanceHandleSeq_finalize(&handles);
     }
 
+    /* Where the writer reaches its matched readers: their unicast locators, their participants'
+     * default ones for those that announced none. */
+    static std::vector<DDS_Locator_t> reached(DDS_DataWriter *writer)
+    {
+        std::vector<DDS_Locator_t> out;
+        DDS_LocatorSeq locators = DDS_SEQUENCE_INITIALIZER;
+        EXPECT_EQ(DDS_DataWriter_get_matched_subscription_locators(writer, &locators), DDS_RETCODE_OK);
+        for (DDS_Long i = 0; i < DDS_LocatorSeq_get_length(&locators); ++i) {
+            out.push_back(*DDS_LocatorSeq_get_reference(&locators, i));
+        }
+        DDS_LocatorSeq_finalize(&locators);
+        return out;
+    }
+
     DDS_ReturnCode_t write(DDS_DataWriter *writer, int32_t id, int32_t x)
     {
         ShapeSample sample(*types_, id, "BLUE", x);
@@ -451,7 +465,9 @@ TEST_F(EndpointLocatorsTest, ReaderMulticastAddressReceivesItsSamples)
     EXPECT_EQ(multicast[0].kind, DDS_LOCATOR_KIND_UDPv4);
     EXPECT_EQ(multicast[0].port, port);
     EXPECT_EQ(ipv4Of(multicast[0]), inet_addr("239.255.42.7"));
-    EXPECT_FALSE(unicast.empty());  // where the writer answers the reader alone
+    // On its participant's unicast locators it announces none: the writer answers it alone there.
+    EXPECT_TRUE(unicast.empty());
+    EXPECT_FALSE(reached(writer).empty());
 
     for (int32_t x = 1; x <= 3; ++x) {
         ASSERT_EQ(write(writer, x, x), DDS_RETCODE_OK);
@@ -1255,7 +1271,7 @@ using Ids = std::vector<DDS_EncapsulationId_t>;
 /* A reader's encapsulations go to its own locators (an entry without transports to all of them, an
  * entry naming UDPv4 to its UDPv4 ones only), and travel with them: the writer of another participant
  * reads them in the matched subscription data. The reader
- * still receives its samples. Default endpoints announce locators without ids. */
+ * still receives its samples. Default endpoints, on their participant's locators, announce none. */
 TEST_F(EndpointLocatorsTest, ReaderEncapsulationsTravelWithItsLocators)
 {
     Socket watcher;
@@ -1305,10 +1321,8 @@ TEST_F(EndpointLocatorsTest, ReaderEncapsulationsTravelWithItsLocators)
             [&] { return DDS_DataWriter_get_matched_subscription_data(writer, &data, &handle) == DDS_RETCODE_OK; }));
     const std::vector<AnnouncedLocator> plainUnicast = locatorsOf(&data.unicast_locators);
     DDS_SubscriptionBuiltinTopicData_finalize(&data);
-    ASSERT_FALSE(plainUnicast.empty());
-    for (const AnnouncedLocator &l : plainUnicast) {
-        EXPECT_TRUE(l.ids.empty());
-    }
+    // On its participant's locators, without ids: it announces none of its own.
+    EXPECT_TRUE(plainUnicast.empty());
 }
 
 /* A reader whose unicast locators are the participant's own (given encapsulation ids, which makes
@@ -1323,12 +1337,29 @@ TEST_F(EndpointLocatorsTest, ReaderOnTheParticipantsLocatorsReceivesThere)
     DDS_DataReader *plain = makeReader([](DDS_DataReaderQos &) {});
     ASSERT_NE(plain, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return matched(writer, plain); }));
-    // The participant's user unicast port, as the reader without QoS of its own announces it.
+    // A reader without QoS of its own is on its participant's locators and announces none; one
+    // with encapsulation ids announces them: the participant's user unicast port among them.
     std::vector<DDS_Locator_t> plainUnicast;
     std::vector<DDS_Locator_t> plainMulticast;
     announced(writer, &plainUnicast, &plainMulticast);
+    EXPECT_TRUE(plainUnicast.empty());
+    std::vector<AnnouncedLocator> participantUnicast;
+    {
+        DDS_DataReader *probe = makeReader([](DDS_DataReaderQos &qos) {
+            setEncapsulations(qos.encapsulation, {{{"builtin.udpv4"}, {DDS_ENCAPSULATION_ID_CDR_LE}}});
+        });
+        ASSERT_NE(probe, nullptr);
+        const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(probe));
+        DDS_SubscriptionBuiltinTopicData data;
+        ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&data));
+        ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return DDS_DataWriter_get_matched_subscription_data(writer, &data, &handle) == DDS_RETCODE_OK; }));
+        participantUnicast = locatorsOf(&data.unicast_locators);
+        DDS_SubscriptionBuiltinTopicData_finalize(&data);
+        ASSERT_EQ(DDS_Subscriber_delete_datareader(subscriber_, probe), DDS_RETCODE_OK);
+    }
     DDS_UnsignedLong participantPort = 0;
-    for (const DDS_Locator_t &l : plainUnicast) {
+    for (const AnnouncedLocator &l : participantUnicast) {
         participantPort = l.kind == DDS_LOCATOR_KIND_UDPv4 ? l.port : participantPort;
     }
     ASSERT_NE(participantPort, 0u);

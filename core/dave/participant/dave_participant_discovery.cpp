@@ -43,7 +43,8 @@ DISCPluginManager *discoveryPluginsOf(DAVEParticipant *participant)
     return participant != nullptr ? participant->discoveryPlugins.load(std::memory_order_acquire) : nullptr;
 }
 
-bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<disc::EndpointData> *out)
+bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<disc::EndpointData> *out,
+                     bool participantLocators)
 {
     try {
         std::vector<disc::EndpointData> all;
@@ -51,6 +52,13 @@ bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<dis
             std::shared_lock<std::shared_mutex> lock(participant->engineMutex);
             if (participant->engine != nullptr) {
                 all = participant->engine->remoteEndpoints();
+                for (disc::EndpointData &endpoint : all) {
+                    disc::ParticipantData owner;
+                    if (participantLocators && endpoint.isWriter() == writers && endpoint.unicast.empty() &&
+                        participant->engine->remoteParticipant(endpoint.guid.prefix, &owner)) {
+                        endpoint.unicast = owner.defaultUnicast;
+                    }
+                }
             }
         }
         out->clear();

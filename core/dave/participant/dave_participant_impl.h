@@ -352,8 +352,11 @@ void detachService(DAVEParticipant *participant, DAVEPsService *service);
 /* Runs the service's retired-record collection (participant cleanup). */
 void collectService(DAVEPsService *service);
 bool participantIsEnabled(const DAVEParticipant *participant);
-/* The remote writers (or readers) the engine knows; empty before enabling. */
-bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<disc::EndpointData> *out);
+/* The remote writers (or readers) the engine knows; empty before enabling. With
+ * `participantLocators`, one that announced no unicast locators of its own has those it is
+ * reached at: its participant's default ones. */
+bool remoteEndpoints(DAVEParticipant *participant, bool writers, std::vector<disc::EndpointData> *out,
+                     bool participantLocators = false);
 /* True on a thread that runs one of the participant's listeners. */
 bool inListenerOf(const DAVEParticipant *participant);
 /* Enabled, and set to enable what it contains when that is created. */

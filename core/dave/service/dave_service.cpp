@@ -837,7 +837,8 @@ static VOXBoolean beginRemote(DAVEPsService *self, bool writers, DAVERemoteEndpo
         return VOX_FALSE;
     }
     osapi::HeapPtr<DAVERemoteEndpointIterator> snapshot(osapi::heapNew<DAVERemoteEndpointIterator>());
-    if (snapshot == nullptr || !dave::remoteEndpoints(self->participant, writers, &snapshot->items)) {
+    /* Each with the unicast locators it is reached at (its participant's when it announced none). */
+    if (snapshot == nullptr || !dave::remoteEndpoints(self->participant, writers, &snapshot->items, true)) {
         VOXLog_exception(DAVELog, DAVE_SUBMODULE_MASK_SERVICE, VOX_LOG_CREATION_FAILURE_s, "remote endpoint snapshot");
         return VOX_FALSE;
     }

@@ -312,19 +312,49 @@ bool unknownMustUnderstand(uint16_t pid)
 }
 
 /* The policies that writers, readers and topics announce alike, in this order: reliability,
- * durability, deadline, latency budget, liveliness, ownership. */
+ * durability, deadline, latency budget, liveliness, ownership. A policy whose value is the one a
+ * receiver takes when it is absent is left out (the decoders below take those same values);
+ * reliability and durability are always announced, as peers differ on what their absence
+ * means. */
 void addSharedQos(ParameterListWriter &list, bool little, const EndpointQos &q)
 {
+    const EndpointQos absent;
     addKindDuration(list, little, rtps::kPidReliability, static_cast<uint32_t>(q.reliability), q.maxBlockingTime);
     list.addU32(rtps::kPidDurability, static_cast<uint32_t>(q.durability));
-    addDuration(list, little, rtps::kPidDeadline, q.deadline);
-    addDuration(list, little, rtps::kPidLatencyBudget, q.latencyBudget);
-    addKindDuration(list, little, rtps::kPidLiveliness, static_cast<uint32_t>(q.liveliness), q.livelinessLease);
-    list.addU32(rtps::kPidOwnership, static_cast<uint32_t>(q.ownership));
+    if (!(q.deadline == absent.deadline)) {
+        addDuration(list, little, rtps::kPidDeadline, q.deadline);
+    }
+    if (!(q.latencyBudget == absent.latencyBudget)) {
+        addDuration(list, little, rtps::kPidLatencyBudget, q.latencyBudget);
+    }
+    if (q.liveliness != absent.liveliness || !(q.livelinessLease == absent.livelinessLease)) {
+        addKindDuration(list, little, rtps::kPidLiveliness, static_cast<uint32_t>(q.liveliness), q.livelinessLease);
+    }
+    if (q.ownership != absent.ownership) {
+        list.addU32(rtps::kPidOwnership, static_cast<uint32_t>(q.ownership));
+    }
+}
+
+/* The lifespan, destination order and history, each when not the value its absence means. */
+void addLifespan(ParameterListWriter &list, bool little, const EndpointQos &q)
+{
+    if (!(q.lifespan == osapi::kNtpTimeInfinite)) {
+        addDuration(list, little, rtps::kPidLifespan, q.lifespan);
+    }
+}
+
+void addDestinationOrder(ParameterListWriter &list, const EndpointQos &q)
+{
+    if (q.destinationOrder != DestinationOrderKind::ByReception) {
+        list.addU32(rtps::kPidDestinationOrder, static_cast<uint32_t>(q.destinationOrder));
+    }
 }
 
 void addHistory(ParameterListWriter &list, bool little, const EndpointQos &q)
 {
+    if (q.history == HistoryKind::KeepLast && q.historyDepth == 1) {
+        return;
+    }
     ValueWriter v(little);
     v.w().u32(static_cast<uint32_t>(q.history));
     v.w().i32(q.historyDepth);
@@ -339,8 +369,12 @@ void addDataRepresentations(ParameterListWriter &list, bool little, const Endpoi
     }
 }
 
+/* Left out when it is the default service (what its absence means). */
 void addDurabilityService(ParameterListWriter &list, bool little, const DurabilityService &ds)
 {
+    if (ds == DurabilityService{}) {
+        return;
+    }
     ValueWriter v(little);
     v.duration(ds.serviceCleanupDelay);
     v.w().u32(static_cast<uint32_t>(ds.history));
@@ -701,11 +735,13 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     addString(list, little, rtps::kPidTypeName, data.typeName);
     addSharedQos(list, little, q);
     if (data.isWriter()) {
-        list.addU32(rtps::kPidOwnershipStrength, static_cast<uint32_t>(q.ownershipStrength));
-        addDuration(list, little, rtps::kPidLifespan, q.lifespan);
+        if (q.ownershipStrength != 0) {
+            list.addU32(rtps::kPidOwnershipStrength, static_cast<uint32_t>(q.ownershipStrength));
+        }
+        addLifespan(list, little, q);
     }
-    list.addU32(rtps::kPidDestinationOrder, static_cast<uint32_t>(q.destinationOrder));
-    {
+    addDestinationOrder(list, q);
+    if (q.presentationScope != PresentationScope::Instance || q.coherentAccess || q.orderedAccess) {
         ValueWriter v(little);
         v.w().u32(static_cast<uint32_t>(q.presentationScope));
         v.w().u8(q.coherentAccess ? 1 : 0);
@@ -1099,11 +1135,13 @@ std::vector<uint8_t> encodeTopicData(const TopicData &data, bool little)
     addString(list, little, rtps::kPidTypeName, data.typeName);
     addSharedQos(list, little, q);
     addDurabilityService(list, little, data.durabilityService);
-    list.addU32(rtps::kPidTransportPriority, static_cast<uint32_t>(data.transportPriority));
-    addDuration(list, little, rtps::kPidLifespan, q.lifespan);
-    list.addU32(rtps::kPidDestinationOrder, static_cast<uint32_t>(q.destinationOrder));
+    if (data.transportPriority != 0) {
+        list.addU32(rtps::kPidTransportPriority, static_cast<uint32_t>(data.transportPriority));
+    }
+    addLifespan(list, little, q);
+    addDestinationOrder(list, q);
     addHistory(list, little, q);
-    {
+    if (!(data.resourceLimits == ResourceLimits{})) {
         ValueWriter v(little);
         v.w().i32(data.resourceLimits.maxSamples);
         v.w().i32(data.resourceLimits.maxInstances);

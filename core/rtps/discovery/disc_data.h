@@ -288,6 +288,8 @@ struct EndpointData {
     /* The ids of those of its unicast and multicast locators that have any (announced when some
      * have). */
     std::vector<LocatorEncapsulations> encapsulations;
+    /* A writer's durability service: announced when set and not the default one; on receipt,
+     * whether it was announced (a writer that leaves it out has the default one). */
     bool hasDurabilityService = false;
     DurabilityService durabilityService;
     /* A local writer's bound on the readers it is matched with at once (-1: none); never

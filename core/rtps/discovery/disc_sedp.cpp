@@ -1791,6 +1791,22 @@ public:
     }
 
 private:
+    /* Whether a local endpoint's unicast locators are its participant's default ones and can be
+     * left out of its announcement: not when some of them carry encapsulation ids, which are
+     * announced against them. */
+    bool takesParticipantLocators(const EndpointData &data) const
+    {
+        if (data.unicast.empty()) {
+            return false;
+        }
+        for (const LocatorEncapsulations &entry : data.encapsulations) {
+            if (std::find(data.unicast.begin(), data.unicast.end(), entry.locator) != data.unicast.end()) {
+                return false;
+            }
+        }
+        return data.unicast == host_.participantDefaultUnicast();
+    }
+
     /* Announces a local endpoint (or disposes its announcement) on the plain endpoints, or on the
      * secure ones (`secure`): never on both. */
     void announce(const EndpointData &data, rtps::ChangeKind kind, bool secure)
@@ -1806,12 +1822,16 @@ private:
         const rtps::KeyHash key = keyOf(data.guid);
         std::vector<uint8_t> payload;
         if (kind == rtps::ChangeKind::Alive) {
-            payload = encodeEndpointData(data);
+            if (takesParticipantLocators(data)) {
+                EndpointData lean = data;
+                lean.unicast.clear();
+                payload = encodeEndpointData(lean);
+            } else {
+                payload = encodeEndpointData(data);
+            }
         } else {
-            /* The key alone: a parameter list with the endpoint GUID. */
-            EndpointData keyOnly;
-            keyOnly.guid = data.guid;
-            payload = encodeEndpointData(keyOnly);
+            /* The key alone: a parameter list with the endpoint GUID and nothing else. */
+            payload = encodeGuidKey(data.guid);
         }
         writer->write(payload.data(), payload.size(), &key, kind, osapi::wallClockNow(), std::chrono::milliseconds(100));
     }

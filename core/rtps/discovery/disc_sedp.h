@@ -43,6 +43,11 @@ public:
     {
         return locators;
     }
+    /* The participant's default unicast locators as it announces them now: a local endpoint
+     * whose unicast locators are these is announced without them (its receivers take its
+     * participant's, and take them anew when the participant announces others). Called without
+     * discovery locks held. */
+    virtual std::vector<netio::Locator> participantDefaultUnicast() const { return {}; }
     /* A remote writer or reader was announced for the first time (called with no lock held). */
     /* Whether a remote writer or reader announced by an admitted participant may be known and
      * matched (a secure participant's access control); false drops the announcement. Called

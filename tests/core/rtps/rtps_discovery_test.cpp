@@ -129,6 +129,18 @@ TEST(EndpointDiscovery, MatchingEndpointsFindEachOtherAndExchangeData)
             listed = true;
             EXPECT_EQ("Square", remote.topicName);
             EXPECT_EQ(disc::ReliabilityKind::Reliable, remote.qos.reliability);
+            /* On its participant's default locators: announced without locators of its own. */
+            EXPECT_TRUE(remote.unicast.empty());
+        }
+    }
+    EXPECT_TRUE(listed);
+    /* The reader too: the writer reaches it (and the reader the writer) at the locators of its
+     * participant's announcement. */
+    listed = false;
+    for (const auto &remote : a->remoteEndpoints()) {
+        if (remote.guid == reader->guid()) {
+            listed = true;
+            EXPECT_TRUE(remote.unicast.empty());
         }
     }
     EXPECT_TRUE(listed);

@@ -186,15 +186,20 @@ void reachedAtNewAddress()
         const auto seen = remoteOf(*a, b->guidPrefix());
         return !hasAddress(seen.metatrafficUnicast, "10.77.3.1") && hasAddress(seen.metatrafficUnicast, "10.77.3.2");
     }));
-    // The reader's own announcement carries its locators: the writer learns the new ones.
+    // The reader is on its participant's locators and announces none of its own: the writer
+    // reaches it at the new default locators of the reader's participant.
     EXPECT_TRUE(testsupport::waitUntil([&] {
-        for (const auto &remote : a->remoteEndpoints()) {
-            if (remote.guid == reader->guid()) {
-                return !hasAddress(remote.unicast, "10.77.3.1") && hasAddress(remote.unicast, "10.77.3.2");
-            }
-        }
-        return false;
+        const auto seen = remoteOf(*a, b->guidPrefix());
+        return !hasAddress(seen.defaultUnicast, "10.77.3.1") && hasAddress(seen.defaultUnicast, "10.77.3.2");
     }));
+    bool readerKnown = false;
+    for (const auto &remote : a->remoteEndpoints()) {
+        if (remote.guid == reader->guid()) {
+            readerKnown = true;
+            EXPECT_TRUE(remote.unicast.empty());
+        }
+    }
+    EXPECT_TRUE(readerKnown);
     ASSERT_EQ(VOX_RETCODE_OK, writer->write(payload.data(), payload.size(), nullptr, ChangeKind::Alive, now, 1s));
     EXPECT_TRUE(collector.waitFor(2, 30s));
 

@@ -315,6 +315,124 @@ TEST(DiscoveryData, AbsentPoliciesTakeTheirDefaults)
     EXPECT_EQ(ReliabilityKind::BestEffort, d.qos.reliability);
 }
 
+namespace {
+
+/* The parameter ids of an encoded announcement, in order. */
+std::vector<uint16_t> parameterIds(const std::vector<uint8_t> &payload)
+{
+    std::vector<uint16_t> ids;
+    const bool little = payload.size() > 1 && payload[1] == 0x03;
+    rtps::ParameterListReader reader(payload.data() + 4, payload.size() - 4, little);
+    rtps::Parameter p;
+    while (reader.next(&p)) {
+        ids.push_back(p.id);
+    }
+    return ids;
+}
+
+bool holds(const std::vector<uint8_t> &payload, uint16_t pid)
+{
+    const auto ids = parameterIds(payload);
+    return std::find(ids.begin(), ids.end(), pid) != ids.end();
+}
+
+}  // namespace
+
+/* A policy whose value is the one a receiver assumes when it is absent is left out, and the
+ * decoder puts that same value back; any other value is announced. Reliability, durability and
+ * a reader's type consistency are announced with their defaults too. */
+TEST(DiscoveryData, DefaultPoliciesAreLeftOutAndReadBackTheSame)
+{
+    EndpointData writer;
+    writer.guid = rtps::Guid{kPrefix, rtps::EntityId{0x00000102}};
+    writer.participantGuid = rtps::Guid{kPrefix, rtps::kEntityIdParticipant};
+    writer.topicName = "T";
+    writer.typeName = "M";
+    writer.qos.reliability = ReliabilityKind::Reliable;
+    EndpointData reader = writer;
+    reader.guid.entityId = rtps::EntityId{0x00000107};
+    reader.qos.reliability = ReliabilityKind::BestEffort;
+
+    const uint16_t optional[] = {rtps::kPidDeadline,        rtps::kPidLatencyBudget,   rtps::kPidLiveliness,
+                                 rtps::kPidOwnership,       rtps::kPidOwnershipStrength, rtps::kPidLifespan,
+                                 rtps::kPidDestinationOrder, rtps::kPidPresentation,   rtps::kPidHistory,
+                                 rtps::kPidDurabilityService};
+    for (bool little : {true, false}) {
+        for (const EndpointData *d : {&writer, &reader}) {
+            const auto bytes = encodeEndpointData(*d, little);
+            for (uint16_t pid : optional) {
+                EXPECT_FALSE(holds(bytes, pid)) << std::hex << pid;
+            }
+            EXPECT_TRUE(holds(bytes, rtps::kPidReliability));
+            EXPECT_TRUE(holds(bytes, rtps::kPidDurability));
+            EXPECT_EQ(!d->isWriter(), holds(bytes, rtps::kPidTypeConsistency));
+            EndpointData back;
+            ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &back));
+            EXPECT_EQ(*d, back);
+        }
+    }
+    /* A writer's default durability service is left out as well; the receiver has the default. */
+    EndpointData withService = writer;
+    withService.hasDurabilityService = true;
+    const auto serviceBytes = encodeEndpointData(withService);
+    EXPECT_FALSE(holds(serviceBytes, rtps::kPidDurabilityService));
+    EndpointData serviceBack;
+    ASSERT_TRUE(decodeEndpointData(serviceBytes.data(), serviceBytes.size(), &serviceBack));
+    EXPECT_EQ(DurabilityService{}, serviceBack.durabilityService);
+
+    struct Case {
+        const char *name;
+        bool writerOnly;
+        uint16_t pid;
+        std::function<void(EndpointData &)> change;
+    };
+    const Case cases[] = {
+        {"deadline", false, rtps::kPidDeadline, [](EndpointData &d) { d.qos.deadline = VOXNtpTime{1, 0}; }},
+        {"latency budget", false, rtps::kPidLatencyBudget, [](EndpointData &d) { d.qos.latencyBudget = VOXNtpTime{0, 1}; }},
+        {"liveliness kind", false, rtps::kPidLiveliness,
+         [](EndpointData &d) { d.qos.liveliness = LivelinessKind::ManualByParticipant; }},
+        {"liveliness lease", false, rtps::kPidLiveliness, [](EndpointData &d) { d.qos.livelinessLease = VOXNtpTime{5, 0}; }},
+        {"ownership", false, rtps::kPidOwnership, [](EndpointData &d) { d.qos.ownership = OwnershipKind::Exclusive; }},
+        {"ownership strength", true, rtps::kPidOwnershipStrength, [](EndpointData &d) { d.qos.ownershipStrength = 5; }},
+        {"negative ownership strength", true, rtps::kPidOwnershipStrength, [](EndpointData &d) { d.qos.ownershipStrength = -1; }},
+        {"lifespan", true, rtps::kPidLifespan, [](EndpointData &d) { d.qos.lifespan = VOXNtpTime{10, 0}; }},
+        {"lifespan zero", true, rtps::kPidLifespan, [](EndpointData &d) { d.qos.lifespan = osapi::kNtpTimeZero; }},
+        {"destination order", false, rtps::kPidDestinationOrder,
+         [](EndpointData &d) { d.qos.destinationOrder = DestinationOrderKind::BySource; }},
+        {"presentation scope", false, rtps::kPidPresentation,
+         [](EndpointData &d) { d.qos.presentationScope = PresentationScope::Group; }},
+        {"coherent access", false, rtps::kPidPresentation, [](EndpointData &d) { d.qos.coherentAccess = true; }},
+        {"ordered access", false, rtps::kPidPresentation, [](EndpointData &d) { d.qos.orderedAccess = true; }},
+        {"keep all", false, rtps::kPidHistory, [](EndpointData &d) { d.qos.history = HistoryKind::KeepAll; }},
+        {"history depth", false, rtps::kPidHistory, [](EndpointData &d) { d.qos.historyDepth = 5; }},
+        {"durability service", true, rtps::kPidDurabilityService,
+         [](EndpointData &d) {
+             d.hasDurabilityService = true;
+             d.durabilityService.historyDepth = 4;
+         }},
+        {"durability service cleanup delay", true, rtps::kPidDurabilityService,
+         [](EndpointData &d) {
+             d.hasDurabilityService = true;
+             d.durabilityService.serviceCleanupDelay = VOXNtpTime{1, 0};
+         }},
+    };
+    for (const Case &c : cases) {
+        for (EndpointData d : {writer, reader}) {
+            if (c.writerOnly && !d.isWriter()) {
+                continue;
+            }
+            c.change(d);
+            for (bool little : {true, false}) {
+                const auto bytes = encodeEndpointData(d, little);
+                EXPECT_TRUE(holds(bytes, c.pid)) << c.name;
+                EndpointData back;
+                ASSERT_TRUE(decodeEndpointData(bytes.data(), bytes.size(), &back)) << c.name;
+                EXPECT_EQ(d, back) << c.name << (d.isWriter() ? " writer" : " reader");
+            }
+        }
+    }
+}
+
 TEST(DiscoveryData, MalformedRecordsAreRefused)
 {
     const std::string guid = "5a 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 00 00 01 02";
@@ -835,14 +953,15 @@ TEST(Durations, EndpointDurationsKeepTheirWireOctets)
     EndpointData d = richWriter();
     d.qos.reliability = ReliabilityKind::BestEffort;
     d.qos.maxBlockingTime = VOXNtpTime{0, 429496730u};
-    d.qos.deadline = osapi::kNtpTimeInfinite;
+    d.qos.liveliness = LivelinessKind::ManualByTopic;
+    d.qos.livelinessLease = osapi::kNtpTimeInfinite;
     d.qos.latencyBudget = VOXNtpTime{2, 0x80000000u};
     const auto bytes = encodeEndpointData(d, true);
     const auto contains = [&bytes](const std::vector<uint8_t> &part) {
         return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
     };
     EXPECT_TRUE(contains(hex("1a 00 0c 00 01 00 00 00 00 00 00 00 9a 99 99 19")));
-    EXPECT_TRUE(contains(hex("23 00 08 00 ff ff ff 7f ff ff ff ff")));
+    EXPECT_TRUE(contains(hex("1b 00 0c 00 02 00 00 00 ff ff ff 7f ff ff ff ff")));
     EXPECT_TRUE(contains(hex("27 00 08 00 02 00 00 00 00 00 00 80")));
 }
 
@@ -879,6 +998,7 @@ TEST(EndpointKey, DecodedFromEachFormAndRefusedWhenAbsent)
     const Case cases[] = {
             {"list, little endian", encodeEndpointData(keyOnly, true), true},
             {"list, big endian", encodeEndpointData(keyOnly, false), true},
+            {"the GUID alone, as our withdrawals send it", encodeGuidKey(keyOnly.guid, true), true},
             {"plain CDR", plain, true},
             {"plain CDR cut short", std::vector<uint8_t>(plain.begin(), plain.end() - 1), false},
             {"list without the GUID", withoutGuid, false},

@@ -2,6 +2,7 @@
 // refusal of malformed records), two participants that announce, change and withdraw a topic to
 // each other, and a made-up peer whose garbled announcement is dropped and counted while the next
 // one is still learned.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "netio/netio_udp.h"
 #include "rtps/discovery/disc_data.h"
 #include "rtps/rtps_message.h"
+#include "rtps/rtps_param.h"
 #include "rtps/rtps_participant.h"
 #include "../rtps_loopback_config.h"
 #include "test_support.h"
@@ -95,6 +97,44 @@ TEST(TopicData, RoundTripsInBothByteOrders)
         ASSERT_TRUE(disc::decodeTopicData(payload.data(), payload.size(), nullptr, &back)) << little;
         EXPECT_EQ(t, back) << little;
     }
+}
+
+// A topic's policies at the values their absence means are left out and read back the same;
+// reliability and durability are announced in any case. Other values are announced.
+TEST(TopicData, DefaultPoliciesAreLeftOutAndReadBackTheSame)
+{
+    disc::TopicData plain;
+    plain.guid = sampleTopic().guid;
+    plain.topicName = "T";
+    plain.typeName = "Ty";
+    const auto idsOf = [](const std::vector<uint8_t> &payload) {
+        std::vector<uint16_t> ids;
+        ParameterListReader reader(payload.data() + 4, payload.size() - 4, payload[1] == 0x03);
+        Parameter p;
+        while (reader.next(&p)) {
+            ids.push_back(p.id);
+        }
+        return ids;
+    };
+    for (bool little : {true, false}) {
+        const auto payload = disc::encodeTopicData(plain, little);
+        EXPECT_EQ((std::vector<uint16_t>{kPidEndpointGuid, kPidTopicName, kPidTypeName, kPidReliability, kPidDurability}),
+                  idsOf(payload));
+        disc::TopicData back;
+        ASSERT_TRUE(disc::decodeTopicData(payload.data(), payload.size(), nullptr, &back));
+        EXPECT_EQ(plain, back);
+    }
+    const auto all = idsOf(disc::encodeTopicData(sampleTopic()));
+    for (uint16_t pid : {kPidDeadline, kPidLatencyBudget, kPidLiveliness, kPidOwnership, kPidDurabilityService,
+                         kPidTransportPriority, kPidLifespan, kPidDestinationOrder, kPidHistory, kPidResourceLimits}) {
+        EXPECT_NE(all.end(), std::find(all.begin(), all.end(), pid)) << std::hex << pid;
+    }
+    disc::TopicData oneLimit = plain;
+    oneLimit.resourceLimits.maxSamplesPerInstance = 3;
+    const auto limited = disc::encodeTopicData(oneLimit);
+    disc::TopicData back;
+    ASSERT_TRUE(disc::decodeTopicData(limited.data(), limited.size(), nullptr, &back));
+    EXPECT_EQ(oneLimit, back);
 }
 
 // What an announcement leaves out keeps the topic defaults (best effort among them, unlike a
