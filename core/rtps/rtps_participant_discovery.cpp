@@ -1035,6 +1035,9 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
              * could only name us after it heard us. */
             remote.proven = config_.security != nullptr || addressedToUs;
             knewUs = addressedToUs;
+            if (knewUs) {
+                remote.lastAnnouncedTo = remote.lastSeen;  // it has ours, as if we had just sent it
+            }
             remote.lastProbe = Clock::now();
             sending = sendingData(remote);
             addStranger(remote);
