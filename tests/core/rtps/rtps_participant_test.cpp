@@ -596,6 +596,61 @@ TEST(RemoteEndpoints, InstanceChangesInBothFormsAndAWithdrawalWithoutKeyHash)
     EXPECT_EQ(1u, participant->remoteParticipants().size());
 }
 
+/* A newcomer's metatraffic port for the announcement tests: a loopback socket of the test's,
+ * read with a 100 ms timeout. */
+struct NewcomerPort {
+    int fd = -1;
+    netio::Locator locator;
+
+    NewcomerPort()
+    {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(bound);
+        const timeval wait{0, 100000};
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&bound), sizeof(bound)) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length) != 0 ||
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0) {
+            return;
+        }
+        locator.kind = netio::kLocatorKindUdpv4;
+        locator.port = ntohs(bound.sin_port);
+        locator.address[12] = 127;
+        locator.address[15] = 1;
+    }
+    ~NewcomerPort()
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    NewcomerPort(const NewcomerPort &) = delete;
+    NewcomerPort &operator=(const NewcomerPort &) = delete;
+    bool ok() const { return locator.kind == netio::kLocatorKindUdpv4; }
+
+    /* The newcomer's announcement of itself at this port, naming `addressee` when given. */
+    MessageBuilder announcement(const GuidPrefix &newcomer, int32_t domainId, uint32_t builtinEndpoints,
+                                const GuidPrefix *addressee = nullptr) const
+    {
+        disc::ParticipantData data;
+        data.guid = Guid{newcomer, kEntityIdParticipant};
+        data.hasDomainId = true;
+        data.domainId = static_cast<uint32_t>(domainId);
+        data.metatrafficUnicast = {locator};
+        data.defaultUnicast = {locator};
+        data.builtinEndpoints = builtinEndpoints;
+        const auto payload = disc::encodeParticipantData(data);
+        MessageBuilder b(newcomer);
+        if (addressee != nullptr) {
+            b.infoDestination(*addressee);
+        }
+        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
+        return b;
+    }
+};
+
 /* A participant found by its announcement gets as many announcements at its unicast locators as
  * ParticipantConfig::newParticipantAnnouncements asks (the first at once, the others after
  * doubling pauses from the initial bounds) once it answered (builtin traffic addressed to the
@@ -616,16 +671,9 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
         const int32_t count = k.count;
         SCOPED_TRACE(testing::Message() << count << (k.answers ? " answered" : " not answered"));
         /* The new participant's metatraffic port: a socket of the test's. */
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_in bound{};
-        bound.sin_family = AF_INET;
-        bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&bound), sizeof(bound)));
-        socklen_t length = sizeof(bound);
-        ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length));
-        const timeval wait{0, 100000};
-        ASSERT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)));
+        const NewcomerPort port;
+        ASSERT_TRUE(port.ok());
+        const int fd = port.fd;
 
         ParticipantConfig c = testsupport::isolatedParticipantConfig();
         /* An answering participant answers right after its announcement: the pauses leave a
@@ -638,22 +686,8 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
 
         GuidPrefix newcomer{};
         newcomer.fill(++fill);
-        netio::Locator port;
-        port.kind = netio::kLocatorKindUdpv4;
-        port.port = ntohs(bound.sin_port);
-        port.address[12] = 127;
-        port.address[15] = 1;
-        disc::ParticipantData data;
-        data.guid = Guid{newcomer, kEntityIdParticipant};
-        data.hasDomainId = true;
-        data.domainId = static_cast<uint32_t>(c.domainId);
-        data.metatrafficUnicast = {port};
-        data.defaultUnicast = {port};
-        data.builtinEndpoints = disc::kBuiltinParticipantAnnouncer;  // nothing but announcements comes back
-        const auto announcement = disc::encodeParticipantData(data);
-        MessageBuilder b(newcomer);
-        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, announcement.data(), announcement.size(),
-               false);
+        /* Nothing but announcements comes back from it. */
+        const MessageBuilder b = port.announcement(newcomer, c.domainId, disc::kBuiltinParticipantAnnouncer);
         participant->injectDatagram(b.bytes().data(), b.size());
         ASSERT_EQ(1u, participant->remoteParticipants().size());
         if (k.answers) {
@@ -684,7 +718,6 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
         const auto settled = std::chrono::steady_clock::now() + 1500ms;
         receiveFor([&] { return std::chrono::steady_clock::now() < settled; });
         EXPECT_EQ(k.expected, received);
-        close(fd);
     }
 }
 
@@ -695,16 +728,9 @@ TEST(ParticipantDiscovery, AnswersToANewParticipantAreGatheredAndSkippedWhenItNa
 {
     for (const bool namesUs : {false, true}) {
         SCOPED_TRACE(namesUs ? "announcement names the participant" : "announcement to all");
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_in bound{};
-        bound.sin_family = AF_INET;
-        bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&bound), sizeof(bound)));
-        socklen_t length = sizeof(bound);
-        ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length));
-        const timeval wait{0, 100000};
-        ASSERT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)));
+        const NewcomerPort port;
+        ASSERT_TRUE(port.ok());
+        const int fd = port.fd;
 
         ParticipantConfig c = testsupport::isolatedParticipantConfig();
         c.newParticipantAnnouncements = 1;
@@ -713,25 +739,11 @@ TEST(ParticipantDiscovery, AnswersToANewParticipantAreGatheredAndSkippedWhenItNa
 
         GuidPrefix newcomer{};
         newcomer.fill(namesUs ? 0x61 : 0x60);
-        netio::Locator port;
-        port.kind = netio::kLocatorKindUdpv4;
-        port.port = ntohs(bound.sin_port);
-        port.address[12] = 127;
-        port.address[15] = 1;
-        disc::ParticipantData data;
-        data.guid = Guid{newcomer, kEntityIdParticipant};
-        data.hasDomainId = true;
-        data.domainId = static_cast<uint32_t>(c.domainId);
-        data.metatrafficUnicast = {port};
-        data.defaultUnicast = {port};
-        data.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantMessageReader;
-        const auto announcement = disc::encodeParticipantData(data);
-        MessageBuilder b(newcomer);
-        if (namesUs) {
-            b.infoDestination(participant->guidPrefix());
-        }
-        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, announcement.data(), announcement.size(),
-               false);
+        const GuidPrefix ours = participant->guidPrefix();
+        const MessageBuilder b =
+                port.announcement(newcomer, c.domainId,
+                                  disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantMessageReader,
+                                  namesUs ? &ours : nullptr);
         participant->injectDatagram(b.bytes().data(), b.size());
         ASSERT_EQ(1u, participant->remoteParticipants().size());
 
@@ -769,7 +781,6 @@ TEST(ParticipantDiscovery, AnswersToANewParticipantAreGatheredAndSkippedWhenItNa
             EXPECT_TRUE(gathered);
             EXPECT_TRUE(named);
         }
-        close(fd);
     }
 }
 
