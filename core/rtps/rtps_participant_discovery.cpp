@@ -482,14 +482,45 @@ void Participant::Impl::provenBy(const GuidPrefix &prefix)
     if (sedp_ != nullptr) {
         sedp_->remoteParticipantDiscovered(sending);
     }
+    bool moved = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = remotes_.find(prefix);
         if (it != remotes_.end()) {
             it->second.matching = false;
+            moved = movedWhileMatching(it->second, &sending);
         }
     }
+    if (moved) {
+        rematch(sending);
+    }
     remoteMatched_.notify_all();
+}
+
+/* Under mutex_, as a thread ends matching our endpoints with `remote`: whether what they are to
+ * be matched with changed from `*matched` meanwhile, which then becomes that. A remote that
+ * answered while it was being matched (acknowledgedOurs leaves it to the matching thread) is
+ * sent to at all its locators now, not only at the one a stranger gets. */
+bool Participant::Impl::movedWhileMatching(const Remote &remote, disc::ParticipantData *matched) const
+{
+    if (!remote.authenticated) {
+        return false;
+    }
+    disc::ParticipantData now = sendingData(remote);
+    if (now == *matched) {
+        return false;
+    }
+    *matched = std::move(now);
+    return true;
+}
+
+/* Our endpoints take the remote's locators as `data` gives them now. */
+void Participant::Impl::rematch(const disc::ParticipantData &data)
+{
+    matchParticipantMessages(data);
+    if (sedp_ != nullptr) {
+        sedp_->remoteParticipantLocatorsChanged(data);
+    }
 }
 
 /* Our announcement's companion to a participant not proven yet: a heartbeat of our
@@ -532,10 +563,7 @@ void Participant::Impl::acknowledgedOurs(const GuidPrefix &prefix)
         all = it->second.data;
     }
     /* It reads what we send it: our endpoints take all its locators. */
-    matchParticipantMessages(all);
-    if (sedp_ != nullptr) {
-        sedp_->remoteParticipantLocatorsChanged(all);
-    }
+    rematch(all);
 }
 
 /* Under mutex_: the remote is no stranger any more. The places of those that answered are
@@ -1108,6 +1136,7 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
         /* Anyone can announce a participant at somebody else's address: our endpoints are
          * matched with it (endpoint announcements, heartbeats, acknowledgments) once it showed
          * that it receives where we send (provenBy), which may have happened meanwhile. */
+        bool moved = false;
         for (bool matched = false;;) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -1118,6 +1147,7 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
                 if (matched || !admitted || !it->second.proven) {
                     it->second.matching = false;
                     it->second.authenticated = it->second.authenticated || admitted;
+                    moved = matched && movedWhileMatching(it->second, &sending);
                     break;
                 }
                 sending = sendingData(it->second);
@@ -1127,6 +1157,9 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
                 sedp_->remoteParticipantDiscovered(sending);
             }
             matched = true;
+        }
+        if (moved) {
+            rematch(sending);
         }
         remoteMatched_.notify_all();
         if (admitted && listener_ != nullptr) {

@@ -517,6 +517,8 @@ public:
     void heardFrom(const GuidPrefix &prefix, const netio::Locator &source, bool addressedToUs);
 
     void provenBy(const GuidPrefix &prefix);
+    bool movedWhileMatching(const Remote &remote, disc::ParticipantData *matched) const;
+    void rematch(const disc::ParticipantData &data);
 
     void probe(const disc::ParticipantData &data, const std::vector<netio::Locator> &to);
 

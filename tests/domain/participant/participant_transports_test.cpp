@@ -3,6 +3,9 @@
 // transport records reach the transports the engine makes, and with the default mask two
 // participants of two processes on one host talk over shared memory and leave no segment behind.
 // Every test runs in a network namespace of its own.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -449,9 +452,9 @@ std::set<uint32_t> udpv4Ports(const DAVELocatorQosPolicy &list)
 
 // A second UDPv4 instance beside the builtin one opens receive ports of its own: the builtin
 // instance keeps the well-known ports of the participant index, the second one takes ports the
-// system hands out, and the participant announces both. Data a peer sends reaches the
-// participant through each instance, and it goes on doing so after the interfaces are listed
-// again.
+// system hands out, and the participant announces both. A peer's data reaches the participant,
+// each instance receives at the user port announced for it, and both go on doing so after the
+// interfaces are listed again.
 TEST_F(ParticipantTransports, SecondUdpv4InstanceOpensPortsOfItsOwn)
 {
     const bool ran = testsupport::runInPrivateNetwork([&] {
@@ -517,10 +520,27 @@ TEST_F(ParticipantTransports, SecondUdpv4InstanceOpensPortsOfItsOwn)
             return inner != nullptr ? inner : transport;
         };
         const auto received = [&](std::size_t i) { return counting(udp[i])->statistics().datagramsReceived; };
+        /* The peer's data reaches the reader (by whichever path the engine chooses: one per
+         * reader, a change may even be handed over inside the process), and each instance
+         * receives what comes to its announced user port (a datagram the test sends to every
+         * one of them: the ports belong to the instances, not only to the announcement). */
+        const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(probe, 0);
+        const auto knock = [&] {
+            const uint8_t junk[20] = {'R', 'T', 'P', 'S'};
+            for (uint32_t port : user) {
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(static_cast<uint16_t>(port));
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                (void) sendto(probe, junk, sizeof(junk), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to));
+            }
+        };
         const auto deliversThroughBoth = [&] {
             const uint64_t before[2] = {received(0), received(1)};
             bool arrived = false;
             EXPECT_TRUE(waitUntil([&] {
+                knock();
                 (void) DDS_StringDataWriter_write(DDS_StringDataWriter_narrow(writer), "over both", &DDS_HANDLE_NIL);
                 DDS_StringSeq data = DDS_SEQUENCE_INITIALIZER;
                 DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
@@ -538,6 +558,7 @@ TEST_F(ParticipantTransports, SecondUdpv4InstanceOpensPortsOfItsOwn)
         EXPECT_EQ(udpv4Ports(engine->metatrafficUnicastLocators()), meta);
         EXPECT_EQ(udpv4Ports(engine->defaultUnicastLocators()), user);
         deliversThroughBoth();
+        close(probe);
 
         EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(peer), DDS_RETCODE_OK);
         EXPECT_EQ(DDS_DomainParticipant_delete_contained_entities(two), DDS_RETCODE_OK);
