@@ -1006,11 +1006,6 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
     bool proven = false;
     /* Where an announcement and a probe go again (a participant not proven yet). */
     netio::Locator probeAgain{};
-    /* An announcement that names us (one directed to us) comes from a participant that heard
-     * ours; knewUs: it is new to us, proveLater: it was known but not proven. */
-    const bool addressedToUs = config_.security == nullptr && ctx.destinationPrefix == prefix_;
-    bool knewUs = false;
-    bool proveLater = false;
     /* What our endpoints are matched with (sendingData). */
     disc::ParticipantData sending;
     std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
@@ -1058,14 +1053,8 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
             remote.replyTo = replyLocator(data.metatrafficUnicast, source);
             remote.lastSource = source;
             remote.statelessTo = remote.replyTo;
-            /* With a security layer, authentication decides what it is sent. Without one, an
-             * announcement addressed to us proves it as its other builtin traffic would: it
-             * could only name us after it heard us. */
-            remote.proven = config_.security != nullptr || addressedToUs;
-            knewUs = addressedToUs;
-            if (knewUs) {
-                remote.lastAnnouncedTo = remote.lastSeen;  // it has ours, as if we had just sent it
-            }
+            /* With a security layer, authentication decides what it is sent. */
+            remote.proven = config_.security != nullptr;
             remote.lastProbe = Clock::now();
             sending = sendingData(remote);
             addStranger(remote);
@@ -1085,9 +1074,6 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
             sending = sendingData(it->second);
             if (locatorsChanged) {
                 it->second.statelessTo = it->second.replyTo;
-            }
-            if (addressedToUs && !it->second.proven) {
-                proveLater = true;
             }
             proven = it->second.proven;
             /* Not proven yet: its answer to our announcement may have been lost, or ours; it is
@@ -1115,17 +1101,11 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
          * the order they were sent. */
         const std::vector<netio::Locator> answerTo = replyLocators(data.metatrafficUnicast, source);
         if (config_.newParticipantAnnouncements > 0) {
-            /* One that named us in its announcement has ours: our answer would tell it nothing
-             * (the probe, and the endpoints matched at once, tell it that we heard it). */
-            if (!knewUs) {
-                announce(&answerTo, &data.guid.prefix);
-            }
+            announce(&answerTo, &data.guid.prefix);
             if (config_.security == nullptr) {
                 probe(data, answerTo);
             }
-            if (!knewUs) {
-                announceToNewParticipantAgain(data.guid.prefix, answerTo, config_.newParticipantAnnouncements - 1);
-            }
+            announceToNewParticipantAgain(data.guid.prefix, answerTo, config_.newParticipantAnnouncements - 1);
         }
         /* A secure participant first lets its security layer authenticate the new one (over
          * the stateless channel, matched at once): its other endpoints wait for that. */
@@ -1169,9 +1149,7 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
         if (locatorsChanged && config_.security != nullptr) {
             matchStatelessMessages(data, replyLocators(data.metatrafficUnicast, source));
         }
-        if (proveLater) {
-            provenBy(data.guid.prefix);
-        } else if (probeAgain.kind != netio::kLocatorKindInvalid) {
+        if (probeAgain.kind != netio::kLocatorKindInvalid) {
             const std::vector<netio::Locator> answerTo{probeAgain};
             announce(&answerTo, &data.guid.prefix);
             probe(data, answerTo);
