@@ -72,11 +72,12 @@ void Participant::Impl::announce(const std::vector<netio::Locator> *to, const Gu
         for (auto &[prefix, remote] : remotes_) {
             const bool byMulticast = remote.heardOnMulticast && !remote.data.metatrafficMulticast.empty() &&
                                      !metaMulticast_.empty();
-            /* One that named us (it has our announcement) and got one of ours of its own within
-             * half a period needs no copy now, when the next period's reaches it well within
-             * our lease. This spares a participant that starts among many a copy of each of
-             * its first announcements to every participant that answered it (their own
-             * announcements came to it directed, not yet by multicast). */
+            /* A proven one (it sent builtin traffic addressed to us: it has our announcement)
+             * that got one of ours of its own within half a period needs no copy now, when the
+             * next period's reaches it well within our lease. This spares a participant that
+             * starts among many a copy of each of its first announcements to every participant
+             * that answered it (their own announcements came to it directed, not yet by
+             * multicast). */
             if (!byMulticast && config_.security == nullptr && remote.proven &&
                 now - remote.lastAnnouncedTo < config_.announcementPeriod / 2 &&
                 2 * (now - remote.lastAnnouncedTo + config_.announcementPeriod) < lease) {

@@ -7,6 +7,11 @@
  * the network and both hosts its headers and a system call on each side; discovery between many
  * participants is mostly such small messages, several to the same peer at once.
  *
+ * Only the traffic of the participant's own endpoints (discovery, liveliness, its channels) is
+ * held: an application's data, heartbeats and acknowledgments leave as before, at once, so a
+ * reply written from a listener, and the acknowledgment a blocked write waits for, are never
+ * held back behind the rest of a burst.
+ *
  * A message joins the datagram held for its destination only when it reads the same there:
  * it starts by naming its destination participant (INFO_DST), each DATA or DATA_FRAG in it
  * follows its own INFO_TS, and it holds only submessages whose meaning depends on nothing else
@@ -31,6 +36,8 @@ constexpr std::size_t kGatheredUnknownLink = 1200;
 /* Room a held message leaves for another: a larger one goes at once (after what is held for
  * its destination), as no acknowledgment or heartbeat would fit beside it. */
 constexpr std::size_t kJoinRoom = 48;
+/* Entity kinds with either of these bits are the participant's own (builtin or vendor) endpoints. */
+constexpr uint8_t kEntityKindInternalMask = 0xc0;
 
 struct Shape {
     bool gatherable = false;  // may start a gathered datagram
@@ -63,6 +70,13 @@ Shape shapeOf(const uint8_t *data, std::size_t size)
         /* A length of 0 ("to the end of the message") cannot be followed by another message. */
         if (length == 0 || length > size - body) {
             return shape;
+        }
+        /* The writer's entity id: after the reader's, and in DATA and DATA_FRAG after the
+         * extra flags and the offset to the inline QoS too. */
+        const std::size_t writerAt = body + ((id == kSubmessageData || id == kSubmessageDataFrag) ? 8 : 4);
+        const bool endpointSubmessage = id != kSubmessageInfoDst && id != kSubmessageInfoTs && id != kSubmessagePad;
+        if (endpointSubmessage && (writerAt + 4 > body + length || (data[writerAt + 3] & kEntityKindInternalMask) == 0)) {
+            return shape;  // an application's endpoint (or too short to tell)
         }
         switch (id) {
         case kSubmessageInfoDst:
@@ -128,9 +142,10 @@ Participant::Impl::BurstScope::~BurstScope()
     }
 }
 
+/* Whether this participant's messages may be gathered at all (each is sent whole otherwise). */
 bool Participant::Impl::gathering() const
 {
-    return burst_.depth > 0 && burst_.owner == this && config_.security == nullptr &&
+    return config_.security == nullptr &&
            config_.messageChecksum == ChecksumKind::None &&
            (config_.tampering == nullptr || !config_.tampering->active()) && !capturing();
 }
@@ -160,12 +175,12 @@ void Participant::Impl::flushBurst()
 void Participant::Impl::dispatch(netio::Transport &transport, const netio::Locator &locator, const uint8_t *data,
                                  std::size_t size, int32_t priority)
 {
-    if (gathering()) {
+    if (burst_.depth > 0 && burst_.owner == this) {
         Burst::Held *held = nullptr;
         Burst::Held *free = nullptr;
         for (std::size_t i = 0; i < burst_.used; ++i) {
             Burst::Held &h = burst_.held[i];
-            if (h.transport == &transport && h.locator == locator && h.priority == priority) {
+            if (h.transport == &transport && h.locator == locator) {
                 held = &h;
                 break;
             }
@@ -173,9 +188,10 @@ void Participant::Impl::dispatch(netio::Transport &transport, const netio::Locat
                 free = &h;
             }
         }
-        const Shape shape = shapeOf(data, size);
+        const Shape shape = gathering() ? shapeOf(data, size) : Shape{};
         if (held != nullptr) {
-            if (shape.joinable && std::memcmp(held->bytes.data(), data, kHeaderSize) == 0) {
+            if (shape.joinable && held->priority == priority &&
+                std::memcmp(held->bytes.data(), data, kHeaderSize) == 0) {
                 std::size_t from = kHeaderSize;
                 if (held->hasDestination && std::memcmp(held->destination, shape.destination, 12) == 0) {
                     from += kSubmessageHeaderSize + 12;  // the destination in force already
