@@ -48,11 +48,11 @@ public:
      * participant's, and take them anew when the participant announces others). Called without
      * discovery locks held. */
     virtual std::vector<netio::Locator> participantDefaultUnicast() const { return {}; }
-    /* A remote writer or reader was announced for the first time (called with no lock held). */
     /* Whether a remote writer or reader announced by an admitted participant may be known and
      * matched (a secure participant's access control); false drops the announcement. Called
      * without discovery locks held. */
     virtual bool admitRemoteEndpoint(const EndpointData & /*data*/) { return true; }
+    /* A remote writer or reader was announced for the first time (called with no lock held). */
     virtual void remoteEndpointDiscovered(const EndpointData & /*data*/) {}
     /* A known remote endpoint announced other data (no lock held). */
     virtual void remoteEndpointChanged(const EndpointData & /*data*/) {}

@@ -19,6 +19,7 @@
 #include "private_network.h"
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
+#include "rtps_played_peer.h"
 #include "test_support.h"
 
 using namespace vox;
@@ -596,61 +597,6 @@ TEST(RemoteEndpoints, InstanceChangesInBothFormsAndAWithdrawalWithoutKeyHash)
     EXPECT_EQ(1u, participant->remoteParticipants().size());
 }
 
-/* A newcomer's metatraffic port for the announcement tests: a loopback socket of the test's,
- * read with a 100 ms timeout. */
-struct NewcomerPort {
-    int fd = -1;
-    netio::Locator locator;
-
-    NewcomerPort()
-    {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in bound{};
-        bound.sin_family = AF_INET;
-        bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(bound);
-        const timeval wait{0, 100000};
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&bound), sizeof(bound)) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length) != 0 ||
-            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0) {
-            return;
-        }
-        locator.kind = netio::kLocatorKindUdpv4;
-        locator.port = ntohs(bound.sin_port);
-        locator.address[12] = 127;
-        locator.address[15] = 1;
-    }
-    ~NewcomerPort()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-    NewcomerPort(const NewcomerPort &) = delete;
-    NewcomerPort &operator=(const NewcomerPort &) = delete;
-    bool ok() const { return locator.kind == netio::kLocatorKindUdpv4; }
-
-    /* The newcomer's announcement of itself at this port, naming `addressee` when given. */
-    MessageBuilder announcement(const GuidPrefix &newcomer, int32_t domainId, uint32_t builtinEndpoints,
-                                const GuidPrefix *addressee = nullptr) const
-    {
-        disc::ParticipantData data;
-        data.guid = Guid{newcomer, kEntityIdParticipant};
-        data.hasDomainId = true;
-        data.domainId = static_cast<uint32_t>(domainId);
-        data.metatrafficUnicast = {locator};
-        data.defaultUnicast = {locator};
-        data.builtinEndpoints = builtinEndpoints;
-        const auto payload = disc::encodeParticipantData(data);
-        MessageBuilder b(newcomer);
-        if (addressee != nullptr) {
-            b.infoDestination(*addressee);
-        }
-        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, payload.data(), payload.size(), false);
-        return b;
-    }
-};
-
 /* A participant found by its announcement gets as many announcements at its unicast locators as
  * ParticipantConfig::newParticipantAnnouncements asks (the first at once, the others after
  * doubling pauses from the initial bounds) once it answered (builtin traffic addressed to the
@@ -670,11 +616,6 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
     for (const Case &k : cases) {
         const int32_t count = k.count;
         SCOPED_TRACE(testing::Message() << count << (k.answers ? " answered" : " not answered"));
-        /* The new participant's metatraffic port: a socket of the test's. */
-        const NewcomerPort port;
-        ASSERT_TRUE(port.ok());
-        const int fd = port.fd;
-
         ParticipantConfig c = testsupport::isolatedParticipantConfig();
         /* An answering participant answers right after its announcement: the pauses leave a
          * loaded machine time to take the answer in before the second announcement is due. */
@@ -686,9 +627,11 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
 
         GuidPrefix newcomer{};
         newcomer.fill(++fill);
-        /* Nothing but announcements comes back from it. */
-        const MessageBuilder b = port.announcement(newcomer, c.domainId, disc::kBuiltinParticipantAnnouncer);
-        participant->injectDatagram(b.bytes().data(), b.size());
+        /* The new participant: a socket of the test's; nothing but announcements comes back
+         * from it. */
+        const testsupport::PlayedPeer peer(newcomer, c.domainId, disc::kBuiltinParticipantAnnouncer);
+        ASSERT_TRUE(peer.bound());
+        peer.announce(*participant);
         ASSERT_EQ(1u, participant->remoteParticipants().size());
         if (k.answers) {
             MessageBuilder answer(newcomer);
@@ -703,20 +646,19 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
          * and a half times: nine take under four seconds; answered, the last of four comes about
          * 3.5 s after the first): no further one comes. */
         int received = 0;
-        const auto receiveFor = [&](auto until) {
-            while (until()) {
-                uint8_t buffer[2048];
-                const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+        const auto countFor = [&](std::chrono::milliseconds within, bool untilExpected) {
+            peer.receive(within, [&](const uint8_t *buffer, std::size_t n) {
                 const uint8_t spdpWriter[] = {0x00, 0x01, 0x00, 0xc2};
-                if (n > 0 && std::search(buffer, buffer + n, spdpWriter, spdpWriter + 4) != buffer + n) {
+                if (std::search(buffer, buffer + n, spdpWriter, spdpWriter + 4) != buffer + n) {
                     ++received;
                 }
-            }
+                return untilExpected && received >= k.expected;
+            });
         };
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        receiveFor([&] { return received < k.expected && std::chrono::steady_clock::now() < deadline; });
-        const auto settled = std::chrono::steady_clock::now() + 1500ms;
-        receiveFor([&] { return std::chrono::steady_clock::now() < settled; });
+        if (k.expected > 0) {
+            countFor(30s, true);
+        }
+        countFor(1500ms, false);
         EXPECT_EQ(k.expected, received);
     }
 }
@@ -727,10 +669,6 @@ TEST(ParticipantDiscovery, TheAnswerToANewParticipantNamesItAndCarriesTheProbe)
 {
     for (const bool namesUs : {false, true}) {
         SCOPED_TRACE(namesUs ? "announcement names the participant" : "announcement to all");
-        const NewcomerPort port;
-        ASSERT_TRUE(port.ok());
-        const int fd = port.fd;
-
         ParticipantConfig c = testsupport::isolatedParticipantConfig();
         c.newParticipantAnnouncements = 1;
         auto participant = Participant::create(c);
@@ -738,12 +676,11 @@ TEST(ParticipantDiscovery, TheAnswerToANewParticipantNamesItAndCarriesTheProbe)
 
         GuidPrefix newcomer{};
         newcomer.fill(namesUs ? 0x61 : 0x60);
+        const testsupport::PlayedPeer peer(newcomer, c.domainId,
+                                           disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantMessageReader);
+        ASSERT_TRUE(peer.bound());
         const GuidPrefix ours = participant->guidPrefix();
-        const MessageBuilder b =
-                port.announcement(newcomer, c.domainId,
-                                  disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantMessageReader,
-                                  namesUs ? &ours : nullptr);
-        participant->injectDatagram(b.bytes().data(), b.size());
+        peer.announce(*participant, namesUs ? &ours : nullptr);
         ASSERT_EQ(1u, participant->remoteParticipants().size());
 
         /* What comes within a second: datagrams holding an announcement, and whether the first
@@ -756,13 +693,7 @@ TEST(ParticipantDiscovery, TheAnswerToANewParticipantNamesItAndCarriesTheProbe)
         int probes = 0;
         bool gathered = false;
         bool named = false;
-        const auto until = std::chrono::steady_clock::now() + 1s;
-        while (std::chrono::steady_clock::now() < until) {
-            uint8_t buffer[4096];
-            const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-            if (n <= 0) {
-                continue;
-            }
+        peer.receive(1s, [&](const uint8_t *buffer, std::size_t n) {
             const bool spdp = std::search(buffer, buffer + n, spdpWriter, spdpWriter + 4) != buffer + n;
             const bool probe = std::search(buffer, buffer + n, probeWriter, probeWriter + 4) != buffer + n;
             announcements += spdp ? 1 : 0;
@@ -771,7 +702,8 @@ TEST(ParticipantDiscovery, TheAnswerToANewParticipantNamesItAndCarriesTheProbe)
                 gathered = probe;
                 named = std::search(buffer, buffer + n, infoDst, infoDst + sizeof(infoDst)) != buffer + n;
             }
-        }
+            return false;
+        });
         EXPECT_GE(announcements, 1);  // repeated while it does not answer
         EXPECT_GE(probes, 1);
         EXPECT_TRUE(gathered);

@@ -23,6 +23,7 @@
 #include "rtps/rtps_participant.h"
 #include "rtps_loopback_config.h"
 #include "rtps_match_counter.h"
+#include "rtps_played_peer.h"
 #include "test_support.h"
 
 using namespace vox;
@@ -273,85 +274,21 @@ std::vector<std::vector<uint8_t>> dataPayloads(const uint8_t *d, std::size_t n, 
     return out;
 }
 
-
-/* A peer the test plays: a socket of its own on loopback, where what our participant sends the
- * peer arrives, and the announcement of a participant at that socket, handed to the receive
- * path. */
-class PlayedPeer {
-public:
-    PlayedPeer(const GuidPrefix &prefix, int32_t domain, uint32_t builtinEndpoints)
-    {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-            return;
-        }
-        here.kind = netio::kLocatorKindUdpv4;
-        here.port = ntohs(address.sin_port);
-        here.address[12] = 127;
-        here.address[15] = 1;
-        data.guid = Guid{prefix, kEntityIdParticipant};
-        data.hasDomainId = true;
-        data.domainId = static_cast<uint32_t>(domain);
-        data.metatrafficUnicast = {here};
-        data.defaultUnicast = {here};
-        data.builtinEndpoints = builtinEndpoints;
-        bound_ = true;
-    }
-    ~PlayedPeer()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    PlayedPeer(const PlayedPeer &) = delete;
-    PlayedPeer &operator=(const PlayedPeer &) = delete;
-
-    bool bound() const { return bound_; }
-    const GuidPrefix &prefix() const { return data.guid.prefix; }
-    void announce(Participant &participant) const
-    {
-        const auto spdp = disc::encodeParticipantData(data);
-        MessageBuilder b(prefix());
-        b.data(kEntityIdSpdpReader, kEntityIdSpdpWriter, 1, nullptr, 0, spdp.data(), spdp.size(), false);
-        participant.injectDatagram(b.bytes().data(), b.size());
-    }
-    /* Hands `take` the payload of each DATA of `writer` that reaches the socket within `within`,
-     * until it returns true (then true). */
-    template <typename Take>
-    bool receive(EntityId writer, std::chrono::milliseconds within, Take &&take) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd pfd{fd_, POLLIN, 0};
-            if (poll(&pfd, 1, 100) != 1) {
-                continue;
-            }
-            uint8_t buffer[65536];
-            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                continue;
-            }
-            for (const auto &payload : dataPayloads(buffer, static_cast<std::size_t>(n), writer)) {
-                if (take(payload)) {
-                    return true;
-                }
+/* A played peer that hands `take` the payload of each DATA of `writer` reaching it within
+ * `within`, until it returns true (then true). */
+template <typename Take>
+bool receiveData(const testsupport::PlayedPeer &peer, EntityId writer, std::chrono::milliseconds within,
+                 Take &&take)
+{
+    return peer.receive(within, [&](const uint8_t *bytes, std::size_t n) {
+        for (const auto &payload : dataPayloads(bytes, n, writer)) {
+            if (take(payload)) {
+                return true;
             }
         }
         return false;
-    }
-
-    netio::Locator here{};
-    disc::ParticipantData data;
-
-private:
-    int fd_ = -1;
-    bool bound_ = false;
-};
+    });
+}
 
 }  // namespace
 
@@ -385,7 +322,7 @@ TEST(TypeLookup, RequestsOfOtherImplementationsAreAnsweredWhateverInstanceTheyNa
     ASSERT_EQ(1u, info.complete.dependentTypeIds.size());
     const disc::TypeIdentifierBytes &innerId = info.complete.dependentTypeIds[0].typeId;
 
-    const PlayedPeer played(GuidPrefix{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, c.domainId,
+    const testsupport::PlayedPeer played(GuidPrefix{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, c.domainId,
                             disc::kBuiltinParticipantAnnouncer | disc::kBuiltinTypeLookupRequestWriter |
                                     disc::kBuiltinTypeLookupReplyReader);
     ASSERT_TRUE(played.bound());
@@ -405,7 +342,7 @@ TEST(TypeLookup, RequestsOfOtherImplementationsAreAnsweredWhateverInstanceTheyNa
     };
     /* The reply to request `sn`, from what reaches the socket within a few seconds. */
     auto replyTo = [&](SequenceNumber sn, disc::TypeLookupReply *reply) {
-        return played.receive(kEntityIdTypeLookupReplyWriter, 10s, [&](const std::vector<uint8_t> &payload) {
+        return receiveData(played, kEntityIdTypeLookupReplyWriter, 10s, [&](const std::vector<uint8_t> &payload) {
             disc::TypeLookupReply decoded;
             if (disc::decodeTypeLookupReply(payload.data(), payload.size(), &decoded) &&
                 decoded.relatedRequestId.writer == requester && decoded.relatedRequestId.sequenceNumber == sn) {
@@ -486,7 +423,7 @@ TEST(TypeLookup, AnUnansweredRequestIsSentAgainUntilTheFirstReply)
         unheld = gone->information();
     }
 
-    const PlayedPeer played(GuidPrefix{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, c.domainId,
+    const testsupport::PlayedPeer played(GuidPrefix{6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, c.domainId,
                             disc::kBuiltinParticipantAnnouncer | disc::kBuiltinPublicationsAnnouncer |
                                     disc::kBuiltinTypeLookupRequestReader | disc::kBuiltinTypeLookupReplyWriter);
     ASSERT_TRUE(played.bound());
@@ -530,7 +467,7 @@ TEST(TypeLookup, AnUnansweredRequestIsSentAgainUntilTheFirstReply)
     /* The requests that reach the peer: a second one after the first went unanswered. */
     std::vector<disc::TypeLookupRequest> requests;
     auto collect = [&](std::chrono::milliseconds within) {
-        (void) played.receive(kEntityIdTypeLookupRequestWriter, within, [&](const std::vector<uint8_t> &payload) {
+        (void) receiveData(played, kEntityIdTypeLookupRequestWriter, within, [&](const std::vector<uint8_t> &payload) {
             disc::TypeLookupRequest decoded;
             if (disc::decodeTypeLookupRequest(payload.data(), payload.size(), &decoded) &&
                 std::none_of(requests.begin(), requests.end(),
