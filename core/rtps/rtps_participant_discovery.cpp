@@ -687,13 +687,16 @@ bool Participant::Impl::ignoreParticipant(const GuidPrefix &prefix)
     return true;
 }
 
-/* The application vouches for the endpoint's participant: it is proven, once the thread that
- * discovered it (when it is being discovered now) is done, so that the endpoint is matched. */
+/* The application vouches for the endpoint's participant: it is proven, and the endpoint is
+ * matched once whichever thread matches our endpoints with the participant (this one, the one
+ * discovering it, or one that proved it just before) is done. Waiting first and proving after
+ * would let another thread prove it in between and still be matching when the endpoint is. */
 bool Participant::Impl::assertRemoteEndpoint(const disc::EndpointData &data)
 {
     if (sedp_ == nullptr) {
         return false;
     }
+    provenBy(data.guid.prefix);
     {
         std::unique_lock<std::mutex> lock(mutex_);
         remoteMatched_.wait_for(lock, kAssertWait, [&] {
@@ -701,7 +704,6 @@ bool Participant::Impl::assertRemoteEndpoint(const disc::EndpointData &data)
             return found == remotes_.end() || !found->second.matching;
         });
     }
-    provenBy(data.guid.prefix);
     return sedp_->assertRemote(data);
 }
 
@@ -1007,6 +1009,11 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
     bool proven = false;
     /* Where an announcement and a probe go again (a participant not proven yet). */
     netio::Locator probeAgain{};
+    /* An announcement that names us (one directed to us) comes from a participant that heard
+     * ours; knewUs: it is new to us, proveLater: it was known but not proven. */
+    const bool addressedToUs = config_.security == nullptr && ctx.destinationPrefix == prefix_;
+    bool knewUs = false;
+    bool proveLater = false;
     /* What our endpoints are matched with (sendingData). */
     disc::ParticipantData sending;
     std::vector<std::shared_ptr<ReaderEndpoint>> readersAlive;
@@ -1054,8 +1061,14 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
             remote.replyTo = replyLocator(data.metatrafficUnicast, source);
             remote.lastSource = source;
             remote.statelessTo = remote.replyTo;
-            /* With a security layer, authentication decides what it is sent. */
-            remote.proven = config_.security != nullptr;
+            /* With a security layer, authentication decides what it is sent. Without one, an
+             * announcement addressed to us proves it as its other builtin traffic would: it
+             * could only name us after it heard us. */
+            remote.proven = config_.security != nullptr || addressedToUs;
+            knewUs = addressedToUs;
+            if (knewUs) {
+                remote.lastAnnouncedTo = remote.lastSeen;  // it has ours, as if we had just sent it
+            }
             remote.lastProbe = Clock::now();
             sending = sendingData(remote);
             addStranger(remote);
@@ -1075,6 +1088,9 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
             sending = sendingData(it->second);
             if (locatorsChanged) {
                 it->second.statelessTo = it->second.replyTo;
+            }
+            if (addressedToUs && !it->second.proven) {
+                proveLater = true;
             }
             proven = it->second.proven;
             /* Not proven yet: its answer to our announcement may have been lost, or ours; it is
@@ -1102,11 +1118,17 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
          * the order they were sent. */
         const std::vector<netio::Locator> answerTo = replyLocators(data.metatrafficUnicast, source);
         if (config_.newParticipantAnnouncements > 0) {
-            announce(&answerTo, &data.guid.prefix);
+            /* One that named us in its announcement has ours: our answer would tell it nothing
+             * (the probe, and the endpoints matched at once, tell it that we heard it). */
+            if (!knewUs) {
+                announce(&answerTo, &data.guid.prefix);
+            }
             if (config_.security == nullptr) {
                 probe(data, answerTo);
             }
-            announceToNewParticipantAgain(data.guid.prefix, answerTo, config_.newParticipantAnnouncements - 1);
+            if (!knewUs) {
+                announceToNewParticipantAgain(data.guid.prefix, answerTo, config_.newParticipantAnnouncements - 1);
+            }
         }
         /* A secure participant first lets its security layer authenticate the new one (over
          * the stateless channel, matched at once): its other endpoints wait for that. */
@@ -1150,7 +1172,9 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
         if (locatorsChanged && config_.security != nullptr) {
             matchStatelessMessages(data, replyLocators(data.metatrafficUnicast, source));
         }
-        if (probeAgain.kind != netio::kLocatorKindInvalid) {
+        if (proveLater) {
+            provenBy(data.guid.prefix);
+        } else if (probeAgain.kind != netio::kLocatorKindInvalid) {
             const std::vector<netio::Locator> answerTo{probeAgain};
             announce(&answerTo, &data.guid.prefix);
             probe(data, answerTo);

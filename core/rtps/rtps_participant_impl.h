@@ -456,7 +456,8 @@ private:
         bool proven = false;
         /* When it was last announced to and probed while not proven. */
         Clock::time_point lastProbe{};
-        /* When an announcement of ours last went to it alone (directed, or a unicast copy). */
+        /* When an announcement of ours last went to it alone (directed, or a unicast copy), or
+         * it showed it had one (it named us in its first announcement). */
         Clock::time_point lastAnnouncedTo{};
         /* Its place in strangers_ while it is one, and the address its first announcement came
          * from (port left out). */

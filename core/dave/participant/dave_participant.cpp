@@ -323,6 +323,11 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
     // Held while the engine participant is made, so that a peer added meanwhile either goes into
     // its configuration or to the running engine.
     std::unique_lock<std::shared_mutex> engineLock(self->engineMutex);
+    {
+        /* What an engine of a failed enable discovered is not told. */
+        std::lock_guard<std::mutex> lock(self->earlyRemotesMutex);
+        self->earlyRemotes.clear();
+    }
     std::unique_ptr<rtps::Participant> engine;
     rtps::ParticipantConfig config;
     bool indexUnavailable = false;
@@ -385,6 +390,7 @@ VOXBoolean DAVEParticipant_enable(DAVEParticipant *self, int32_t *enableContaine
         local.guid = dave::toEngine(self->guid);
         dave::pluginsLocalParticipantEnabled(plugins, local, worker);
     }
+    dave::pluginsTellEarlyRemotes(self, worker);
     if (enableContained != nullptr) {
         *enableContained = self->autoenableCreatedEntities.load() != 0 ? 1 : 0;
     }

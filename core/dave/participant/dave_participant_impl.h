@@ -400,6 +400,9 @@ bool submessageProtectionFor(const DAVEParticipant *participant, const std::stri
 /* Runs action on the engine of an enabled participant under the shared engine lock; false when
  * there is none (not enabled, or shut down). */
 bool withEngine(DAVEParticipant *participant, const std::function<void(rtps::Participant &)> &action);
+/* At the end of enabling: tells the discovery plug-ins of the remote participants the engine
+ * discovered while the participant was being enabled, and lets later ones be told as they come. */
+void pluginsTellEarlyRemotes(DAVEParticipant *participant, ZIZOWorker *worker);
 /* Deletes a reader's topic queries (dave_topic_query.cpp). */
 void destroyReaderTopicQueries(DAVEPsReader *reader, ZIZOWorker *worker);
 /* Whether the reader has a topic query with this 16-octet GUID (a reply naming it answers the

@@ -4,6 +4,7 @@
  * is under way; the listeners' settings. */
 #include "dave/participant/dave_participant_record.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -105,7 +106,58 @@ void deliverPendingPluginEvents()
     }
 }
 
+/* While the participant is being enabled, a remote participant discovered is kept for the
+ * plug-ins (told at the end of enabling); true when it was. */
+bool heldUntilEnabled(DAVEParticipant *participant, const disc::ParticipantData &data)
+{
+    std::lock_guard<std::mutex> lock(participant->earlyRemotesMutex);
+    if (participant->pluginRemotesLive) {
+        return false;
+    }
+    participant->earlyRemotes.push_back(data);
+    return true;
+}
+
+/* A remote participant lost while the participant is being enabled: the plug-ins, not told of it
+ * yet, are not told of it at all; true when it was kept for them (or nothing was told). */
+bool droppedUntilEnabled(DAVEParticipant *participant, const rtps::GuidPrefix &prefix)
+{
+    std::lock_guard<std::mutex> lock(participant->earlyRemotesMutex);
+    if (participant->pluginRemotesLive) {
+        return false;
+    }
+    auto &early = participant->earlyRemotes;
+    early.erase(std::remove_if(early.begin(), early.end(), [&](const auto &data) { return data.guid.prefix == prefix; }),
+                early.end());
+    return true;
+}
+
 }  // namespace
+
+/* The plug-ins are told of the remote participants discovered while enabling, then of each as
+ * it comes: one discovered while these are told waits for its turn behind them. */
+void pluginsTellEarlyRemotes(DAVEParticipant *participant, ZIZOWorker *worker)
+{
+    DISCPluginManager *plugins = participant->discoveryPlugins.load(std::memory_order_acquire);
+    for (;;) {
+        std::vector<disc::ParticipantData> early;
+        {
+            std::lock_guard<std::mutex> lock(participant->earlyRemotesMutex);
+            if (participant->earlyRemotes.empty()) {
+                participant->pluginRemotesLive = true;
+                return;
+            }
+            early.swap(participant->earlyRemotes);
+        }
+        if (plugins == nullptr || participant->closing.load(std::memory_order_acquire)) {
+            continue;
+        }
+        for (const disc::ParticipantData &data : early) {
+            ListenerScope scope(participant);
+            pluginsRemoteParticipantEnabled(plugins, data, worker);
+        }
+    }
+}
 
 /* Runs action on the engine of an enabled participant, under the engine lock; false when it has none. */
 bool withEngine(DAVEParticipant *participant, const std::function<void(rtps::Participant &)> &action)
@@ -134,7 +186,8 @@ void EngineListener::onParticipantDiscovered(const disc::ParticipantData &data)
 {
     if (!owner_->closing.load(std::memory_order_acquire)) {
         builtinParticipantChanged(owner_, data);
-        if (DISCPluginManager *plugins = owner_->discoveryPlugins.load(std::memory_order_acquire)) {
+        DISCPluginManager *plugins = owner_->discoveryPlugins.load(std::memory_order_acquire);
+        if (plugins != nullptr && !heldUntilEnabled(owner_, data)) {
             ListenerScope scope(owner_);
             pluginsRemoteParticipantEnabled(plugins, data, listenerWorker(owner_));
         }
@@ -158,7 +211,8 @@ void EngineListener::onParticipantLost(const rtps::Guid &guid, bool expired)
 {
     if (!owner_->closing.load(std::memory_order_acquire)) {
         builtinParticipantLost(owner_, guid, expired);
-        if (DISCPluginManager *plugins = owner_->discoveryPlugins.load(std::memory_order_acquire)) {
+        DISCPluginManager *plugins = owner_->discoveryPlugins.load(std::memory_order_acquire);
+        if (plugins != nullptr && !droppedUntilEnabled(owner_, guid.prefix)) {
             ListenerScope scope(owner_);
             pluginsRemoteParticipantLost(plugins, guid, expired);
         }

@@ -145,6 +145,13 @@ struct DAVEParticipant {
     /* Discovery plug-ins (dave_discovery_plugin.h): made on first use under `mutex`, then kept
      * until the participant is deleted. */
     std::atomic<DISCPluginManager *> discoveryPlugins{nullptr};
+    /* Remote participants the engine discovered while the participant was being enabled: the
+     * plug-ins are told of them once it is enabled (before, what they assert in answer could not
+     * reach the engine), in the order they came. Once `pluginRemotesLive`, they are told as the
+     * engine reports them. */
+    std::mutex earlyRemotesMutex;
+    bool pluginRemotesLive = false;
+    std::vector<vox::disc::ParticipantData> earlyRemotes;
     /* The network capture of the participant (set at creation when capture is enabled). */
     VOXNetioCapManager *capture = nullptr;
     vox::dave::UserObjectArea userObject;

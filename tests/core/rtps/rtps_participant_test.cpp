@@ -664,8 +664,9 @@ TEST(ParticipantDiscovery, ANewParticipantGetsTheConfiguredDirectedAnnouncements
 }
 
 /* A new participant is answered with a directed announcement that names it (INFO_DST) and the
- * probe, gathered in one datagram, whether or not its own announcement named the participant. */
-TEST(ParticipantDiscovery, TheAnswerToANewParticipantNamesItAndCarriesTheProbe)
+ * probe, gathered in one datagram; one whose announcement named the participant (it heard ours)
+ * is not answered with an announcement: its builtin writers' heartbeats reach it instead. */
+TEST(ParticipantDiscovery, AnswersToANewParticipantAreGatheredAndSkippedWhenItNamedUs)
 {
     for (const bool namesUs : {false, true}) {
         SCOPED_TRACE(namesUs ? "announcement names the participant" : "announcement to all");
@@ -704,10 +705,14 @@ TEST(ParticipantDiscovery, TheAnswerToANewParticipantNamesItAndCarriesTheProbe)
             }
             return false;
         });
-        EXPECT_GE(announcements, 1);  // repeated while it does not answer
-        EXPECT_GE(probes, 1);
-        EXPECT_TRUE(gathered);
-        EXPECT_TRUE(named);
+        if (namesUs) {
+            EXPECT_EQ(0, announcements);
+            EXPECT_GE(probes, 1);
+        } else {
+            EXPECT_GE(announcements, 1);  // repeated while it does not answer
+            EXPECT_TRUE(gathered);
+            EXPECT_TRUE(named);
+        }
     }
 }
 
