@@ -151,11 +151,26 @@ static int observe(long want, int timeout_s, DDS_Long domain)
     long r = 0;
     int reported = 0;
     int result = 1;
+    long shown_p = -1;
+    long shown_w = -1;
+    long shown_r = -1;
+    long long next_progress = 0;
     while (monotonic_ns() < deadline) {
         /* Taken in the order of discovery: a participant's record comes before its endpoints'. */
         TAKE_COUNT(DDS_ParticipantBuiltinTopicDataDataReader, DDS_ParticipantBuiltinTopicDataSeq, participants, p);
         TAKE_COUNT(DDS_PublicationBuiltinTopicDataDataReader, DDS_PublicationBuiltinTopicDataSeq, publications, w);
         TAKE_COUNT(DDS_SubscriptionBuiltinTopicDataDataReader, DDS_SubscriptionBuiltinTopicDataSeq, subscriptions, r);
+        /* Progress, at most twice a second and only when something changed: where discovery
+         * slows down. */
+        const long long now_ns = monotonic_ns();
+        if (now_ns >= next_progress && (p != shown_p || w != shown_w || r != shown_r)) {
+            printf("progress %lld %ld %ld %ld\n", realtime_ns(), p, w, r);
+            fflush(stdout);
+            shown_p = p;
+            shown_w = w;
+            shown_r = r;
+            next_progress = now_ns + 500000000LL;
+        }
         if (!reported && p >= want) {
             reported = 1;
             printf("participants %lld\n", realtime_ns());

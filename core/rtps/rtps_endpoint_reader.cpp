@@ -271,6 +271,7 @@ void ReaderImpl::setWriterLiveliness(const Guid &writer, disc::LivelinessKind ki
         }
         it->second.liveliness = kind;
         it->second.lease = osapi::toDuration(lease).value_or(std::chrono::nanoseconds::max());
+        leased_ = leased_ || it->second.lease != std::chrono::nanoseconds::max();
         /* An automatic writer lives while its participant does, and its participant was heard
          * just now: its announcement of the writer is what matched it. Without this, a writer
          * that writes nothing and whose first heartbeat came before this reader knew it would
@@ -287,9 +288,11 @@ void ReaderImpl::participantAlive(const GuidPrefix &prefix)
     std::vector<Guid> revived;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto &[guid, proxy] : proxies_) {
-            if (guid.prefix == prefix && proxy.liveliness == disc::LivelinessKind::Automatic && heard(proxy, true)) {
-                revived.push_back(guid);
+        /* The map is ordered by prefix first: the participant's writers are one range. */
+        for (auto it = proxies_.lower_bound(Guid{prefix, EntityId{}}); it != proxies_.end() && it->first.prefix == prefix;
+             ++it) {
+            if (it->second.liveliness == disc::LivelinessKind::Automatic && heard(it->second, true)) {
+                revived.push_back(it->first);
             }
         }
     }
@@ -303,10 +306,11 @@ void ReaderImpl::participantAsserted(const GuidPrefix &prefix)
     std::vector<Guid> revived;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto &[guid, proxy] : proxies_) {
-            if (guid.prefix == prefix && proxy.liveliness == disc::LivelinessKind::ManualByParticipant &&
-                heard(proxy, true)) {
-                revived.push_back(guid);
+        /* The map is ordered by prefix first: the participant's writers are one range. */
+        for (auto it = proxies_.lower_bound(Guid{prefix, EntityId{}}); it != proxies_.end() && it->first.prefix == prefix;
+             ++it) {
+            if (it->second.liveliness == disc::LivelinessKind::ManualByParticipant && heard(it->second, true)) {
+                revived.push_back(it->first);
             }
         }
     }
@@ -321,12 +325,18 @@ void ReaderImpl::checkLiveliness()
     const auto now = event::Clock::now();
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!leased_) {
+            return;
+        }
+        bool leased = false;
         for (auto &[guid, proxy] : proxies_) {
+            leased = leased || proxy.lease != std::chrono::nanoseconds::max();
             if (proxy.alive && proxy.lease != std::chrono::nanoseconds::max() && now - proxy.lastHeard > proxy.lease) {
                 proxy.alive = false;
                 lost.push_back(guid);
             }
         }
+        leased_ = leased;
     }
     for (const auto &guid : lost) {
         reportLiveliness(guid, false);

@@ -505,6 +505,9 @@ private:
      * 0: none runs). */
     uint64_t appAckEvent_ = 0;
     std::map<Guid, WriterProxy> proxies_;
+    /* Whether a writer proxy may have a finite liveliness lease (checkLiveliness clears it when
+     * none has): the periodic check leaves the proxies alone otherwise. */
+    bool leased_ = false;
     /* The proxy findProxy found last, and its writer (mutex_). */
     WriterProxy *lastProxy_ = nullptr;
     Guid lastProxyWriter_;
