@@ -192,10 +192,20 @@ bool DAVEPsReader::loanFits(int32_t *maxSamples) const
 void DAVEPsReader::purgeInstanceIfDone(Instance *instance, bool delayPassed)
 {
     if (!instance->samples.empty() || instance->instanceState == DAVE_ALIVE_INSTANCE_STATE ||
-        !instance->writers.empty() || instance->lentTaken > 0) {
+        instance->lentTaken > 0) {
         return;
     }
     const DAVEReaderDataLifecycleQosPolicy &lifecycle = qos.readerDataLifecycle;
+    /* A disposed instance without samples goes at once when its delay is zero, even with live
+     * writers (as the timer purges it after a longer delay). */
+    const bool disposedGoesNow = instance->instanceState == DAVE_NOT_ALIVE_DISPOSED_INSTANCE_STATE &&
+                                 isZero(lifecycle.autopurgeDisposedInstancesDelay);
+    if (!instance->writers.empty()) {
+        if (!disposedGoesNow) {
+            return;
+        }
+        instance->writers.clear();
+    }
     if (!delayPassed && instance->instanceState == DAVE_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE &&
         isInfinite(lifecycle.autopurgeNowriterInstancesDelay)) {
         return;

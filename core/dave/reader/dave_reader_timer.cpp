@@ -111,11 +111,15 @@ void DAVEPsReader::runTimer()
         const VOXNtpTime notAlive =
                 purgesNotAliveWriters() ? qos.readerResourceLimits.autopurgeRemoteNotAliveWriterDelay
                                         : osapi::kNtpTimeInfinite;
+        /* A zero delay for disposed instances needs no short tick: such an instance goes as soon
+         * as it is disposed and empty (purgeInstanceIfDone); the pass is a safety net. */
+        const VOXNtpTime disposedInstances = isZero(qos.readerDataLifecycle.autopurgeDisposedInstancesDelay)
+                                                     ? osapi::kNtpTimeInfinite
+                                                     : qos.readerDataLifecycle.autopurgeDisposedInstancesDelay;
         for (const VOXNtpTime *time : std::initializer_list<const VOXNtpTime *>{
                      &qos.deadline, &qos.lifespan, &shortestWriterLifespan,
                      &qos.readerDataLifecycle.autopurgeNowriterSamplesDelay,
-                     &qos.readerDataLifecycle.autopurgeDisposedSamplesDelay,
-                     &qos.readerDataLifecycle.autopurgeDisposedInstancesDelay,
+                     &qos.readerDataLifecycle.autopurgeDisposedSamplesDelay, &disposedInstances,
                      &qos.readerResourceLimits.autopurgeRemoteVirtualWriterDelay, &notAlive}) {
             if (!isInfinite(*time)) {
                 tick = std::min(tick, std::max<SteadyClock::duration>(toDuration(*time) / 4,
