@@ -74,13 +74,24 @@ for _ in $(seq 1 500); do
   sleep 0.01
 done
 # DISCOVERY_SCALE_PCAP=file: every datagram that enters the bridge from a host, for a breakdown
-# by submessage (tshark). DISCOVERY_SCALE_KEEP=dir keeps the members' and observer's output.
+# by submessage (tshark); DISCOVERY_SCALE_PCAP_FILTER narrows it (a tcpdump expression, such as
+# "dst port 7454"). DISCOVERY_SCALE_KEEP=dir keeps the members' and observer's output.
 capture_pid=""
 if [ -n "${DISCOVERY_SCALE_PCAP:-}" ]; then
-  tcpdump -i any -Q in -s 0 -w "$DISCOVERY_SCALE_PCAP" 'udp and not src net 127.0.0.0/8' 2>/dev/null &
+  tcpdump -i any -Q in -s 0 -w "$DISCOVERY_SCALE_PCAP" \
+    "udp and not src net 127.0.0.0/8 ${DISCOVERY_SCALE_PCAP_FILTER:+and ($DISCOVERY_SCALE_PCAP_FILTER)}" 2>/dev/null &
   capture_pid=$!
   sleep 1
 fi
+# Datagrams dropped on full sockets (RcvbufErrors), the observer's host and the members' hosts.
+rcvbuf_errors() {
+  local h total=0 n
+  for h in "$@"; do
+    n=$(ip netns exec "h$h" awk '/^Udp:/ { if (k++) print $6 }' /proc/net/snmp)
+    total=$((total + n))
+  done
+  echo "$total"
+}
 before=$(bytes_in)
 start=$(date +%s%N)
 # Members start host by host in turn, one at a time, as fast as they can be started.
@@ -92,6 +103,13 @@ for i in $(seq 0 $((per - 1))); do
 done
 wait "$observer_pid" || true
 after=$(bytes_in)
+dropped_observer=$(rcvbuf_errors 0)
+if [ -n "${DISCOVERY_SCALE_KEEP:-}" ]; then
+  for h in $(seq 0 "$hosts"); do
+    ip netns exec "h$h" cat /proc/net/udp >"$work/udp.$h" 2>/dev/null || true
+  done
+fi
+dropped_members=$(rcvbuf_errors $(seq 1 "$hosts"))
 [ -n "$capture_pid" ] && kill -INT "$capture_pid" 2>/dev/null || true
 # The members are grandchildren of the jobs started here (ip netns exec and unshare stand
 # between), so each host's processes are found through its namespace.
@@ -126,5 +144,6 @@ secs() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "") print "-"; els
 echo "stack=$stack hosts=$hosts per_host=$per n=$((hosts * per)) made=$made" \
      "participants_s=$(secs "$participants" "$start") endpoints_s=$(secs "$done_at" "$start")" \
      "gap_s=$(secs "$done_at" "$last_made") bytes_in=$((after - before)) load_before=\"$load\"" \
+     "rcvbuf_errors=$dropped_observer/$dropped_members" \
      "observer=\"$done_line\""
 [ -n "${DISCOVERY_SCALE_KEEP:-}" ] && cp -r "$work" "$DISCOVERY_SCALE_KEEP"; rm -rf "$work"

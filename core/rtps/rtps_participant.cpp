@@ -353,12 +353,16 @@ void Participant::Impl::forgetLocalEndpoint(const EntityId &id)
     }
 }
 
-/* The endpoint announcements' writers follow the protocol the participant was given. */
+/* The endpoint announcements' writers follow the protocol the participant was given; the topic
+ * announcements' writer (no setting of its own) the publication writer's. Left at the engine's
+ * default period (100 ms), it heartbeat every reader that had not answered yet ten times a
+ * second: hundreds of participants that had not discovered ours yet drew thousands a second. */
 std::shared_ptr<Writer> Participant::Impl::createBuiltinWriter(const WriterConfig &config)
 {
     const EntityId id = config.entityId;
     const ParticipantConfig::BuiltinWriterProtocol *protocol =
-            id == kEntityIdSedpPublicationsWriter || id == kEntityIdSedpPublicationsSecureWriter
+            id == kEntityIdSedpPublicationsWriter || id == kEntityIdSedpPublicationsSecureWriter ||
+                            id == kEntityIdSedpTopicsWriter
                     ? &config_.publicationWriter
             : id == kEntityIdSedpSubscriptionsWriter || id == kEntityIdSedpSubscriptionsSecureWriter
                     ? &config_.subscriptionWriter
@@ -372,12 +376,13 @@ std::shared_ptr<Writer> Participant::Impl::createBuiltinWriter(const WriterConfi
     return createEndpointWriter(governed);
 }
 
-/* The endpoint announcements' readers likewise. */
+/* The endpoint and topic announcements' readers likewise. */
 std::shared_ptr<Reader> Participant::Impl::createBuiltinReader(const ReaderConfig &config, ReaderListener *listener)
 {
     const EntityId id = config.entityId;
     const ParticipantConfig::BuiltinReaderProtocol *protocol =
-            id == kEntityIdSedpPublicationsReader || id == kEntityIdSedpPublicationsSecureReader
+            id == kEntityIdSedpPublicationsReader || id == kEntityIdSedpPublicationsSecureReader ||
+                            id == kEntityIdSedpTopicsReader
                     ? &config_.publicationReader
             : id == kEntityIdSedpSubscriptionsReader || id == kEntityIdSedpSubscriptionsSecureReader
                     ? &config_.subscriptionReader
