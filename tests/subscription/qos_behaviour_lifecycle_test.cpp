@@ -586,6 +586,25 @@ const Row kRows[] = {
              EXPECT_EQ(t.cacheOf(keeping).sample_count, 0);
              EXPECT_NE(DDS_KeyedStringDataReader_lookup_instance_w_key(keeping, "a").isValid, 0);
          }},
+        {"DisposedInstanceGoesWhenTakenWithAZeroDelayWhileItsWriterLives",
+         [](pubtest::PublicApiTest &f) {
+             auto &t = open(f);
+             Writer *w = t.writer(0);
+             Reader *r = t.reader(1, [](DDS_DataReaderQos &q) {
+                 q.reader_data_lifecycle.autopurge_disposed_instances_delay = DDS_DURATION_ZERO;
+             });
+             ASSERT_TRUE(t.matched(w, 1));
+             ASSERT_EQ(t.write(w, "a", "1"), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.held(r).size() == 1; }, 20s));
+             DDS_KeyedString a{const_cast<char *>("a"), const_cast<char *>("")};
+             ASSERT_EQ(DDS_KeyedStringDataWriter_dispose(w, &a, &DDS_HANDLE_NIL), DDS_RETCODE_OK);
+             ASSERT_TRUE(waitUntil([&] { return t.cacheOf(r).disposed_instance_count == 1; }, 20s));
+             // The writer still writes other instances (it is alive); once the disposed instance's
+             // samples are taken, the instance is gone as the take returns, not at a later tick.
+             takeAll(r);
+             EXPECT_EQ(t.cacheOf(r).disposed_instance_count, 0);
+             EXPECT_EQ(DDS_KeyedStringDataReader_lookup_instance_w_key(r, "a").isValid, 0);
+         }},
         {"ReaderAutopurgePurgesInstancesWithoutWriters",
          [](pubtest::PublicApiTest &f) {
              auto &t = open(f);
