@@ -517,24 +517,6 @@ bool parseSubmessage(uint8_t id, uint8_t flags, const uint8_t *body, std::size_t
     return valid;
 }
 
-/* The length of a submessage body at data[pos] (header there), or false when it does not fit.
- * Inline: it is asked once per submessage. */
-[[gnu::always_inline]] inline bool submessageExtent(const uint8_t *data, std::size_t size, std::size_t pos, std::size_t *bodySize)
-{
-    if (size - pos < kSubmessageHeaderSize) {
-        return false;
-    }
-    const uint8_t id = data[pos];
-    const bool little = (data[pos + 1] & kFlagEndianness) != 0;
-    const uint16_t length = little ? static_cast<uint16_t>(data[pos + 2] | (data[pos + 3] << 8))
-                                   : static_cast<uint16_t>((data[pos + 2] << 8) | data[pos + 3]);
-    const std::size_t available = size - pos - kSubmessageHeaderSize;
-    /* Zero means "up to the end of the message", except where a submessage can be empty. */
-    const bool toEnd = length == 0 && id != kSubmessagePad && id != kSubmessageInfoTs;
-    *bodySize = toEnd ? available : length;
-    return *bodySize <= available;
-}
-
 /* Whether a submessage may stand inside a secure submessage: entity submessages only (an
  * interpreter submessage there would change the receiver state of what follows it). */
 bool protectableSubmessage(uint8_t id)

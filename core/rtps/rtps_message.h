@@ -73,6 +73,68 @@ constexpr uint8_t kFlagHeartbeatFinal = 0x02;
 constexpr uint8_t kFlagHeartbeatLiveliness = 0x04;
 constexpr uint8_t kFlagAckNackFinal = 0x02;
 
+/* The length of a submessage body at data[pos] (header there), or false when it does not fit.
+ * Zero means "up to the end of the message", except where a submessage can be empty (PAD,
+ * INFO_TS). Inline: it is asked once per submessage. */
+[[gnu::always_inline]] inline bool submessageExtent(const uint8_t *data, std::size_t size, std::size_t pos,
+                                                    std::size_t *bodySize)
+{
+    if (size - pos < kSubmessageHeaderSize) {
+        return false;
+    }
+    const uint8_t id = data[pos];
+    const bool little = (data[pos + 1] & kFlagEndianness) != 0;
+    const uint16_t length = little ? static_cast<uint16_t>(data[pos + 2] | (data[pos + 3] << 8))
+                                   : static_cast<uint16_t>((data[pos + 2] << 8) | data[pos + 3]);
+    const std::size_t available = size - pos - kSubmessageHeaderSize;
+    const bool toEnd = length == 0 && id != kSubmessagePad && id != kSubmessageInfoTs;
+    *bodySize = toEnd ? available : length;
+    return *bodySize <= available;
+}
+
+/* One submessage of a message: its id, where its header starts and its body ends, its byte
+ * order, and whether its length field said "up to the end of the message". */
+struct SubmessageSpan {
+    uint8_t id = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool little = true;
+    bool toEnd = false;
+};
+
+/* Walks the submessages of a message (after its header); next() is false at the end or at one
+ * that does not fit, which ok() then tells. */
+class SubmessageWalker {
+public:
+    SubmessageWalker(const uint8_t *data, std::size_t size) : data_(data), size_(size), pos_(kHeaderSize) {}
+    bool ok() const { return ok_; }
+    bool next(SubmessageSpan *s)
+    {
+        std::size_t body = 0;
+        if (!ok_ || pos_ >= size_) {
+            return false;
+        }
+        if (!submessageExtent(data_, size_, pos_, &body)) {
+            ok_ = false;
+            return false;
+        }
+        s->id = data_[pos_];
+        s->little = (data_[pos_ + 1] & kFlagEndianness) != 0;
+        s->toEnd = data_[pos_ + 2] == 0 && data_[pos_ + 3] == 0 && s->id != kSubmessagePad &&
+                   s->id != kSubmessageInfoTs;
+        s->start = pos_;
+        s->end = pos_ + kSubmessageHeaderSize + body;
+        pos_ = s->end;
+        return true;
+    }
+
+private:
+    const uint8_t *data_;
+    std::size_t size_;
+    std::size_t pos_;
+    bool ok_ = true;
+};
+
 /* Receiver state in force for one submessage. */
 struct ReceiveContext {
     ProtocolVersion sourceVersion{};

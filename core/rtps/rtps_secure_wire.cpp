@@ -8,51 +8,6 @@ namespace vox::rtps {
 
 namespace {
 
-struct Submessage {
-    uint8_t id = 0;
-    std::size_t start = 0;  // of its header
-    std::size_t end = 0;    // one past its body
-    bool little = true;
-};
-
-/* Walks the submessages of a message; false at the end or at one that does not fit. */
-class Walker {
-public:
-    Walker(const uint8_t *data, std::size_t size) : data_(data), size_(size), pos_(kHeaderSize) {}
-    bool ok() const { return ok_; }
-    bool next(Submessage *s)
-    {
-        if (!ok_ || pos_ >= size_) {
-            return false;
-        }
-        if (size_ - pos_ < kSubmessageHeaderSize) {
-            ok_ = false;
-            return false;
-        }
-        s->id = data_[pos_];
-        s->little = (data_[pos_ + 1] & kFlagEndianness) != 0;
-        const std::size_t length = s->little ? (data_[pos_ + 2] | data_[pos_ + 3] << 8)
-                                             : (data_[pos_ + 2] << 8 | data_[pos_ + 3]);
-        const std::size_t available = size_ - pos_ - kSubmessageHeaderSize;
-        const bool toEnd = length == 0 && s->id != kSubmessagePad && s->id != kSubmessageInfoTs;
-        const std::size_t body = toEnd ? available : length;
-        if (body > available) {
-            ok_ = false;
-            return false;
-        }
-        s->start = pos_;
-        s->end = pos_ + kSubmessageHeaderSize + body;
-        pos_ = s->end;
-        return true;
-    }
-
-private:
-    const uint8_t *data_;
-    std::size_t size_;
-    std::size_t pos_;
-    bool ok_ = true;
-};
-
 /* The entity submessages: whether it is one, a writer's (else a reader's), and where its reader
  * and writer ids begin in its body. */
 bool entitySubmessage(uint8_t id, bool *writer, std::size_t *idsAt)
@@ -125,8 +80,8 @@ bool carriesClearChannelsOnly(const uint8_t *message, std::size_t size)
     if (!wellFormedHeader(message, size)) {
         return false;
     }
-    Walker walker(message, size);
-    Submessage s;
+    SubmessageWalker walker(message, size);
+    SubmessageSpan s;
     int entities = 0;
     while (walker.next(&s)) {
         bool writer = false;
@@ -165,8 +120,8 @@ bool protectSubmessages(const GuidPrefix &prefix, const uint8_t *message, std::s
     if (!wellFormedHeader(message, size)) {
         return true;  // not ours to judge: sent as it is
     }
-    Walker walker(message, size);
-    Submessage s;
+    SubmessageWalker walker(message, size);
+    SubmessageSpan s;
     std::size_t copied = 0;  // what of the message is in `out` (or needs no copy yet)
     std::vector<uint8_t> secure;
     GuidPrefix destination{};  // from the last INFO_DST (unknown: every participant)

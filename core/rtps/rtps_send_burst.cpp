@@ -55,35 +55,28 @@ Shape shapeOf(const uint8_t *data, std::size_t size)
     }
     bool timed = false;
     bool joinable = true;
-    std::size_t at = kHeaderSize;
-    bool first = true;
-    while (at < size) {
-        if (size - at < kSubmessageHeaderSize) {
-            return shape;
-        }
-        const uint8_t id = data[at];
-        const uint8_t flags = data[at + 1];
-        const uint16_t length = (flags & kFlagEndianness) != 0
-                                        ? static_cast<uint16_t>(data[at + 2] | (data[at + 3] << 8))
-                                        : static_cast<uint16_t>((data[at + 2] << 8) | data[at + 3]);
-        const std::size_t body = at + kSubmessageHeaderSize;
-        /* A length of 0 ("to the end of the message") cannot be followed by another message. */
-        if (length == 0 || length > size - body) {
+    SubmessageWalker walker(data, size);
+    SubmessageSpan s;
+    while (walker.next(&s)) {
+        const std::size_t body = s.start + kSubmessageHeaderSize;
+        /* One that runs "to the end of the message" cannot be followed by another message. */
+        if (s.toEnd) {
             return shape;
         }
         /* The writer's entity id: after the reader's, and in DATA and DATA_FRAG after the
          * extra flags and the offset to the inline QoS too. */
-        const std::size_t writerAt = body + ((id == kSubmessageData || id == kSubmessageDataFrag) ? 8 : 4);
-        const bool endpointSubmessage = id != kSubmessageInfoDst && id != kSubmessageInfoTs && id != kSubmessagePad;
-        if (endpointSubmessage && (writerAt + 4 > body + length || (data[writerAt + 3] & kEntityKindInternalMask) == 0)) {
+        const std::size_t writerAt = body + ((s.id == kSubmessageData || s.id == kSubmessageDataFrag) ? 8 : 4);
+        const bool endpointSubmessage =
+                s.id != kSubmessageInfoDst && s.id != kSubmessageInfoTs && s.id != kSubmessagePad;
+        if (endpointSubmessage && (writerAt + 4 > s.end || (data[writerAt + 3] & kEntityKindInternalMask) == 0)) {
             return shape;  // an application's endpoint (or too short to tell)
         }
-        switch (id) {
+        switch (s.id) {
         case kSubmessageInfoDst:
-            if (length < 12) {
+            if (s.end - body < 12) {
                 return shape;
             }
-            if (first) {
+            if (shape.destination == nullptr && s.start == kHeaderSize) {
                 shape.destination = data + body;
             }
             shape.lastDestination = data + body;
@@ -105,8 +98,9 @@ Shape shapeOf(const uint8_t *data, std::size_t size)
         default:
             return shape;
         }
-        first = false;
-        at = body + length;
+    }
+    if (!walker.ok()) {
+        return shape;
     }
     shape.gatherable = true;
     shape.joinable = joinable && shape.destination != nullptr;
