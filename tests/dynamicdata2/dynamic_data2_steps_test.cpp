@@ -699,10 +699,11 @@ TEST_F(DynamicData2Arrays, ArrayGettersTakeANullArrayAsASizeQuery)
     }
 }
 
-// The refusals and the array member: a NULL length is named before a negative id; a size query of
-// an array member gives its element count; a buffer too small for it is logged with the name and
-// id given ("NULL" for a member asked by id alone), the length given and the count required, in
-// the signed-binding forms too.
+// The refusals and the array member: a NULL length is named before a negative id ("memberId"; the
+// signed-binding long sequence getter says "member_id"); a size query of an array member gives its
+// element count; a buffer too small for it is logged with the name and id given ("NULL" for a
+// member asked by id alone), the length given and the count required, in the signed-binding forms
+// too.
 TEST_F(DynamicData2Arrays, ArrayGetterRefusalsAndArrayMembers)
 {
     DDS_DynamicData2 *d = engine(collectionsType());
@@ -719,6 +720,14 @@ TEST_F(DynamicData2Arrays, ArrayGetterRefusalsAndArrayMembers)
         EXPECT_NE(std::string::npos, lines[0].text.find("Bad parameter: self")) << log.joined();
         EXPECT_NE(std::string::npos, lines[1].text.find("Bad parameter: length")) << log.joined();
         EXPECT_NE(std::string::npos, lines[2].text.find("Bad parameter: memberId")) << log.joined();
+        // The sequence getters name a negative id alike, but for the signed-binding long form.
+        DDS_LongSeq seq = DDS_SEQUENCE_INITIALIZER;
+        log.clear();
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_get_long_seq(d, &seq, "long", -1));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_get_long_seq_java(d, &seq, "long", -1));
+        EXPECT_EQ(1u, log.count("Bad parameter: memberId")) << log.joined();
+        EXPECT_EQ(1u, log.count("Bad parameter: member_id")) << log.joined();
+        DDS_LongSeq_finalize(&seq);
     }
     testsupport::LogCapture log;
     length = 0;
