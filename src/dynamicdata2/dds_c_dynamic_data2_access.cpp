@@ -89,11 +89,20 @@ DDS_ReturnCode_t readCollection(const DDS_DynamicData2 *self, const Place &place
     } else {
         count = DDS_TypeCode_element_count(place.type, nullptr);
     }
+    if (request.value == nullptr) {
+        // A size query: the element count, whatever length was given, and nothing logged.
+        *length = count;
+        return count == 0 ? DDS_RETCODE_OK : DDS_RETCODE_PRECONDITION_NOT_MET;
+    }
     if (*length < count) {
-        if (!request.quiet_when_short) {
+        // The signed-binding forms read sequences without a message when the output is short.
+        const bool quiet = request.quiet_when_short ||
+                           (request.signed_binding && kindOf(place.type) == DDS_TK_SEQUENCE);
+        if (!quiet) {
             DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_DYNAMICDATA2_SMALL_OUTPUT_BUFFER_sddd,
-                                place.name != nullptr ? place.name : "", static_cast<int>(place.id),
-                                static_cast<int>(*length), static_cast<int>(count));
+                                request.member_name != nullptr ? request.member_name : "NULL",
+                                static_cast<int>(request.member_id), static_cast<int>(*length),
+                                static_cast<int>(count));
         }
         *length = count;
         return DDS_RETCODE_PRECONDITION_NOT_MET;
@@ -309,13 +318,10 @@ DDS_ReturnCode_t getCollection(const DDS_DynamicData2 *self, void *values, DDS_U
                                const char *name, DDS_DynamicDataMemberId id, DDS_TCKind requested,
                                const char *function, bool signedBinding, bool quietWhenShort)
 {
-    if (DDS_ReturnCode_t checked = checkRead(self, id, function); checked != DDS_RETCODE_OK) {
+    // A NULL array asks for the element count alone (readCollection).
+    if (DDS_ReturnCode_t checked = checkRead(self, id, function, length, "length", "memberId");
+        checked != DDS_RETCODE_OK) {
         return checked;
-    }
-    if (length == nullptr || (values == nullptr && *length > 0)) {
-        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
-                            length == nullptr ? "length" : "array");
-        return DDS_RETCODE_BAD_PARAMETER;
     }
     Request request {};
     request.member_name = name;
@@ -385,9 +391,9 @@ DDS_ReturnCode_t DDS_DynamicData2_getPrimitiveCommon(const DDS_Long *, const DDS
                                                      DDS_TCKind requested_kind, DDS_Boolean loan,
                                                      const char *function_name)
 {
-    // A collection may be asked for its length alone: no elements, no room for them.
+    // A collection may be asked for its length alone: no elements.
     if (self == nullptr || request == nullptr || (request->collection && request->size == nullptr) ||
-        (request->value == nullptr && !(request->collection && *request->size == 0))) {
+        (request->value == nullptr && !request->collection)) {
         DDSLog_exceptionFor(function_name, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s,
                             self == nullptr ? "self" : request == nullptr ? "request" : "request value");
         return DDS_RETCODE_BAD_PARAMETER;

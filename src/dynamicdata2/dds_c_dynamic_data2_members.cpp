@@ -393,7 +393,7 @@ DDS_ReturnCode_t DDS_DynamicData2_get_collection_size(const DDS_DynamicData2 *se
                          self == nullptr ? "self" : (size == nullptr ? "length" : "member_name"));
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    DDS_DynamicDataMemberInfo info;
+    DDS_DynamicDataMemberInfo info {};
     DDS_ReturnCode_t rc = DDS_DynamicData2_get_member_info(self, &info, member_name, member_id);
     if (rc != DDS_RETCODE_OK) {
         return rc;

@@ -72,6 +72,11 @@ DDS_ReturnCode_t getIntoSeq(const DDS_DynamicData2 *self, Seq *seq, const char *
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "seq");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    // The signed-binding long form names a negative id by its own argument's name.
+    if (signedBinding && kind == DDS_TK_LONG && id < 0) {
+        DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_DYNAMICDATA, DDS_LOG_BAD_PARAMETER_s, "member_id");
+        return DDS_RETCODE_BAD_PARAMETER;
+    }
     DDS_UnsignedLong count = static_cast<DDS_UnsignedLong>(length(seq));
     DDS_ReturnCode_t rc = getCollection(self, buffer(seq), &count, name, id, kind, function, signedBinding, true);
     if (rc == DDS_RETCODE_PRECONDITION_NOT_MET && count > static_cast<DDS_UnsignedLong>(length(seq))) {

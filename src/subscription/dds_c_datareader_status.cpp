@@ -64,34 +64,17 @@ void fromCore(DDS_SubscriptionMatchedStatus &out, const DAVESubscriptionMatchedS
 }
 
 /* The policies the core found incompatible, by the application's policy ids (the core numbers
- * them alike but for data representation and type consistency). False when the list cannot be
- * sized. */
+ * them alike but for data representation and type consistency): only the policies counted at
+ * least once, in the core's slot order, and none while no policy was last found incompatible.
+ * False when the list cannot be sized (the list's own message says why). */
 bool fromCore(DDS_RequestedIncompatibleQosStatus &out, const DAVERequestedIncompatibleQosStatus &in)
 {
-    const auto toDds = [](int32_t id) {
-        return id == DAVE_QOS_POLICY_ID_DATA_REPRESENTATION ? DDS_DATA_REPRESENTATION_QOS_POLICY_ID
-               : id == DAVE_QOS_POLICY_ID_TYPE_CONSISTENCY  ? DDS_TYPE_CONSISTENCY_ENFORCEMENT_QOS_POLICY_ID
-                                                            : static_cast<DDS_QosPolicyId_t>(id);
-    };
     out.total_count = in.totalCount;
     out.total_count_change = in.totalCountChange;
-    out.last_policy_id = toDds(in.lastPolicyId);
-    DDS_Long count = 0;
-    for (const DAVEQosPolicyCount &p : in.policies) {
-        count += p.policyId != 0 ? 1 : 0;
-    }
-    if (!DDS_QosPolicyCountSeq_ensure_length(&out.policies, count, count)) {
-        return false;
-    }
-    DDS_Long i = 0;
-    for (const DAVEQosPolicyCount &p : in.policies) {
-        if (p.policyId != 0) {
-            DDS_QosPolicyCount *slot = DDS_QosPolicyCountSeq_get_reference(&out.policies, i++);
-            slot->policy_id = toDds(p.policyId);
-            slot->count = p.count;
-        }
-    }
-    return true;
+    out.last_policy_id = DDS_QosPolicyId_from_presentation_idI(in.lastPolicyId);
+    const DDS_Long slots =
+            out.last_policy_id != DDS_INVALID_QOS_POLICY_ID ? DAVE_REQUESTED_INCOMPATIBLE_QOS_SLOT_COUNT : 0;
+    return DDS_QosPolicyCountSeq_from_presentation_sequence(&out.policies, in.policies, slots) == DDS_RETCODE_OK;
 }
 
 }  // namespace redevadi::subscription

@@ -1,6 +1,7 @@
 // The engine's exported steps on their own: the kind and bound checks of the typed accessors, the
 // union's member resolution and discriminator, binding and forgetting a type, the value memory,
-// the commit of a view and the JSON reader's per-member entry.
+// the commit of a view, the JSON reader's per-member entry, and the typed array getters' size
+// query and short-output rules.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -584,6 +585,166 @@ TEST_F(DynamicData2Steps, CommonGetAndSetStepsTakeAMemberRequest)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_getPrimitiveCommon(nullptr, d, &request, DDS_TK_LONG,
                                                                   DDS_BOOLEAN_FALSE, "test"));
     EXPECT_EQ(0u, count);
+}
+
+/* One typed array accessor pair of a collection test: the get and set of one element kind. */
+struct ArrayAccessors {
+    const char *name;  // the element's name in the accessors' names
+    DDS_TCKind kind;
+    DDS_ReturnCode_t (*get)(const DDS_DynamicData2 *, void *, DDS_UnsignedLong *, const char *);
+    DDS_ReturnCode_t (*set)(DDS_DynamicData2 *, const char *, DDS_UnsignedLong, const void *);
+};
+
+#define ARRAY_ACCESSORS_AS(LABEL, GET, SET, TYPE, KIND)                                                           \
+    ArrayAccessors                                                                                                   \
+    {                                                                                                                \
+        LABEL, KIND,                                                                                                 \
+                [](const DDS_DynamicData2 *d, void *values, DDS_UnsignedLong *length, const char *member) {          \
+                    return GET(d, static_cast<TYPE *>(values), length, member, 0);                                   \
+                },                                                                                                   \
+                [](DDS_DynamicData2 *d, const char *member, DDS_UnsignedLong length, const void *values) {           \
+                    return SET(d, member, 0, length, static_cast<const TYPE *>(values));                             \
+                }                                                                                                    \
+    }
+#define ARRAY_ACCESSORS(NAME, TYPE, KIND)                                                                            \
+    ARRAY_ACCESSORS_AS(#NAME, DDS_DynamicData2_get_##NAME##_array, DDS_DynamicData2_set_##NAME##_array, TYPE, KIND)
+#define ARRAY_ACCESSORS_JAVA(NAME, TYPE, KIND)                                                                       \
+    ARRAY_ACCESSORS_AS(#NAME "_java", DDS_DynamicData2_get_##NAME##_array_java,                                      \
+                       DDS_DynamicData2_set_##NAME##_array_java, TYPE, KIND)
+
+const ArrayAccessors kArrayAccessors[] = {
+        ARRAY_ACCESSORS(long, DDS_Long, DDS_TK_LONG),
+        ARRAY_ACCESSORS(short, DDS_Short, DDS_TK_SHORT),
+        ARRAY_ACCESSORS(ulong, DDS_UnsignedLong, DDS_TK_ULONG),
+        ARRAY_ACCESSORS(ushort, DDS_UnsignedShort, DDS_TK_USHORT),
+        ARRAY_ACCESSORS(float, DDS_Float, DDS_TK_FLOAT),
+        ARRAY_ACCESSORS(double, DDS_Double, DDS_TK_DOUBLE),
+        ARRAY_ACCESSORS(boolean, DDS_Boolean, DDS_TK_BOOLEAN),
+        ARRAY_ACCESSORS(char, DDS_Char, DDS_TK_CHAR),
+        ARRAY_ACCESSORS(octet, DDS_Octet, DDS_TK_OCTET),
+        ARRAY_ACCESSORS(longlong, DDS_LongLong, DDS_TK_LONGLONG),
+        ARRAY_ACCESSORS(ulonglong, DDS_UnsignedLongLong, DDS_TK_ULONGLONG),
+        ARRAY_ACCESSORS(longdouble, DDS_LongDouble, DDS_TK_LONGDOUBLE),
+        ARRAY_ACCESSORS(wchar, DDS_Wchar, DDS_TK_WCHAR),
+        ARRAY_ACCESSORS(int8, DDS_Int8, DDS_TK_OCTET),
+        ARRAY_ACCESSORS(uint8, DDS_UInt8, DDS_TK_OCTET),
+        ARRAY_ACCESSORS_JAVA(long, DDS_Long, DDS_TK_LONG),
+        ARRAY_ACCESSORS_JAVA(short, DDS_Short, DDS_TK_SHORT),
+        ARRAY_ACCESSORS_JAVA(longlong, DDS_LongLong, DDS_TK_LONGLONG),
+        ARRAY_ACCESSORS_AS("wchar_java", DDS_DynamicData2_get_wchar_array_java, DDS_DynamicData2_set_wchar_array,
+                           DDS_Wchar, DDS_TK_WCHAR),
+};
+#undef ARRAY_ACCESSORS_JAVA
+#undef ARRAY_ACCESSORS
+#undef ARRAY_ACCESSORS_AS
+
+class DynamicData2Arrays : public DynamicData2Steps {
+protected:
+    DDS_TypeCode *collectionsType();
+};
+
+/* A structure of an array of ten longs ("arr") and, for each accessor pair, an unbounded sequence
+ * of its element kind named after it. */
+DDS_TypeCode *DynamicData2Arrays::collectionsType()
+{
+    DDS_TypeCodeFactory *f = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *tc = DDS_TypeCodeFactory_create_struct_tc_ex(f, "Collections", DDS_FINAL_EXTENSIBILITY, nullptr, &ex);
+    DDS_UnsignedLong ten = 10;
+    DDS_UnsignedLongSeq dims = DDS_SEQUENCE_INITIALIZER;
+    DDS_UnsignedLongSeq_from_array(&dims, &ten, 1);
+    DDS_TypeCode *arr = keep(
+            DDS_TypeCodeFactory_create_array_tc(f, &dims, DDS_TypeCodeFactory_get_primitive_tc(f, DDS_TK_LONG), &ex));
+    DDS_UnsignedLongSeq_finalize(&dims);
+    DDS_TypeCode_add_member(tc, "arr", DDS_TYPECODE_MEMBER_ID_AUTO, arr, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    for (const ArrayAccessors &a : kArrayAccessors) {
+        DDS_TypeCode *seq = keep(DDS_TypeCodeFactory_create_sequence_tc(
+                f, 0x7FFFFFFF, DDS_TypeCodeFactory_get_primitive_tc(f, a.kind), &ex));
+        DDS_TypeCode_add_member(tc, a.name, DDS_TYPECODE_MEMBER_ID_AUTO, seq, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    }
+    EXPECT_EQ(DDS_EXCEPTION_NONE, ex);
+    return keep(tc);
+}
+
+// Every typed array getter takes a NULL array as a size query, whatever the length passed in: the
+// member's element count, OK when it is 0 and PRECONDITION_NOT_MET otherwise, and no message. A
+// real array too small gives the same code and count, with the small-output-buffer message, except
+// in the signed-binding forms on a sequence member.
+TEST_F(DynamicData2Arrays, ArrayGettersTakeANullArrayAsASizeQuery)
+{
+    DDS_DynamicData2 *d = engine(collectionsType());
+    ASSERT_NE(nullptr, d);
+    alignas(16) unsigned char values[4 * 16] = {};
+    for (const ArrayAccessors &a : kArrayAccessors) {
+        SCOPED_TRACE(a.name);
+        const bool signedBinding = std::strstr(a.name, "_java") != nullptr;
+        testsupport::LogCapture log;
+        DDS_UnsignedLong length = 7;
+        EXPECT_EQ(DDS_RETCODE_OK, a.get(d, nullptr, &length, a.name));
+        EXPECT_EQ(0u, length);
+        ASSERT_EQ(DDS_RETCODE_OK, a.set(d, a.name, 3, values));
+        for (DDS_UnsignedLong given : {0u, 1u, 7u}) {
+            length = given;
+            EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, a.get(d, nullptr, &length, a.name)) << given;
+            EXPECT_EQ(3u, length) << given;
+        }
+        EXPECT_EQ(0u, log.count()) << log.joined();
+        length = 2;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, a.get(d, values, &length, a.name));
+        EXPECT_EQ(3u, length);
+        EXPECT_EQ(signedBinding ? 0u : 1u, log.count("Output buffer too small")) << log.joined();
+        length = 4;
+        EXPECT_EQ(DDS_RETCODE_OK, a.get(d, values, &length, a.name));
+        EXPECT_EQ(3u, length);
+    }
+}
+
+// The refusals and the array member: a NULL length is named before a negative id ("memberId"; the
+// signed-binding long sequence getter says "member_id"); a size query of an array member gives its
+// element count; a buffer too small for it is logged with the name and id given ("NULL" for a
+// member asked by id alone), the length given and the count required, in the signed-binding forms
+// too.
+TEST_F(DynamicData2Arrays, ArrayGetterRefusalsAndArrayMembers)
+{
+    DDS_DynamicData2 *d = engine(collectionsType());
+    ASSERT_NE(nullptr, d);
+    DDS_Long values[10] = {};
+    DDS_UnsignedLong length = 10;
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_get_long_array(nullptr, values, &length, "arr", 0));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_get_long_array(d, values, nullptr, "arr", -1));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_get_long_array(d, values, &length, "arr", -1));
+        const std::vector<testsupport::LogLine> lines = log.lines();
+        ASSERT_EQ(3u, lines.size()) << log.joined();
+        EXPECT_NE(std::string::npos, lines[0].text.find("Bad parameter: self")) << log.joined();
+        EXPECT_NE(std::string::npos, lines[1].text.find("Bad parameter: length")) << log.joined();
+        EXPECT_NE(std::string::npos, lines[2].text.find("Bad parameter: memberId")) << log.joined();
+        // The sequence getters name a negative id alike, but for the signed-binding long form.
+        DDS_LongSeq seq = DDS_SEQUENCE_INITIALIZER;
+        log.clear();
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_get_long_seq(d, &seq, "long", -1));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DynamicData2_get_long_seq_java(d, &seq, "long", -1));
+        EXPECT_EQ(1u, log.count("Bad parameter: memberId")) << log.joined();
+        EXPECT_EQ(1u, log.count("Bad parameter: member_id")) << log.joined();
+        DDS_LongSeq_finalize(&seq);
+    }
+    testsupport::LogCapture log;
+    length = 0;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_get_long_array(d, nullptr, &length, "arr", 0));
+    EXPECT_EQ(10u, length);
+    EXPECT_EQ(0u, log.count()) << log.joined();
+    length = 5;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_get_long_array(d, values, &length, "arr", 0));
+    EXPECT_EQ(10u, length);
+    EXPECT_EQ(1u, log.count("(name = \"arr\", id = 0). Provided size (5), requires size (10)")) << log.joined();
+    length = 4;
+    EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DynamicData2_get_long_array_java(d, values, &length, nullptr, 1));
+    EXPECT_EQ(10u, length);
+    EXPECT_EQ(1u, log.count("(name = \"NULL\", id = 1). Provided size (4), requires size (10)")) << log.joined();
+    length = 10;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DynamicData2_get_long_array(d, values, &length, "arr", 0));
+    EXPECT_EQ(10u, length);
 }
 
 }  // namespace

@@ -90,6 +90,18 @@ TEST_F(ReaderStatusRulesTest, AWriterHeardAgainIsAliveAgainInTheLivelinessCounts
     EXPECT_EQ(back.not_alive_count_change, -1);
 }
 
+/* True when an incompatible-QoS list holds the reliability policy once and nothing else. */
+bool onlyReliabilityOnce(const DDS_QosPolicyCountSeq &policies)
+{
+    // The sequence accessors take a non-const sequence; nothing is changed through it.
+    auto *list = const_cast<DDS_QosPolicyCountSeq *>(&policies);
+    if (DDS_QosPolicyCountSeq_get_length(list) != 1) {
+        return false;
+    }
+    const DDS_QosPolicyCount *only = DDS_QosPolicyCountSeq_get_reference(list, 0);
+    return only->policy_id == DDS_RELIABILITY_QOS_POLICY_ID && only->count == 1;
+}
+
 struct Heard {
     std::atomic<int> publicationMatched{0};
     std::atomic<int> offeredIncompatible{0};
@@ -111,6 +123,7 @@ TEST_F(ReaderStatusRulesTest, AListenerCallResetsTheChangesOfItsStatus)
     };
     wl.on_offered_incompatible_qos = [](void *data, DDS_DataWriter *, const DDS_OfferedIncompatibleQosStatus *s) {
         EXPECT_EQ(s->total_count_change, 1);
+        EXPECT_TRUE(onlyReliabilityOnce(s->policies));
         ++static_cast<Heard *>(data)->offeredIncompatible;
     };
     DDS_DataReaderListener rl = DDS_DataReaderListener_INITIALIZER;
@@ -121,6 +134,7 @@ TEST_F(ReaderStatusRulesTest, AListenerCallResetsTheChangesOfItsStatus)
     };
     rl.on_requested_incompatible_qos = [](void *data, DDS_DataReader *, const DDS_RequestedIncompatibleQosStatus *s) {
         EXPECT_EQ(s->total_count_change, 1);
+        EXPECT_TRUE(onlyReliabilityOnce(s->policies));
         ++static_cast<Heard *>(data)->requestedIncompatible;
     };
     rl.on_liveliness_changed = [](void *data, DDS_DataReader *, const DDS_LivelinessChangedStatus *s) {
@@ -167,6 +181,8 @@ TEST_F(ReaderStatusRulesTest, AListenerCallResetsTheChangesOfItsStatus)
               DDS_RETCODE_OK);
     EXPECT_EQ(oi.total_count, 1);
     EXPECT_EQ(oi.total_count_change, 0);
+    EXPECT_EQ(oi.last_policy_id, DDS_RELIABILITY_QOS_POLICY_ID);
+    EXPECT_TRUE(onlyReliabilityOnce(oi.policies));
     DDS_OfferedIncompatibleQosStatus_finalize(&oi);
     DDS_SubscriptionMatchedStatus sm;
     DDS_SubscriptionMatchedStatus_initialize(&sm);
@@ -178,6 +194,9 @@ TEST_F(ReaderStatusRulesTest, AListenerCallResetsTheChangesOfItsStatus)
     EXPECT_EQ(DDS_DataReader_get_requested_incompatible_qos_status(untyped, &ri), DDS_RETCODE_OK);
     EXPECT_EQ(ri.total_count, 1);
     EXPECT_EQ(ri.total_count_change, 0);
+    EXPECT_EQ(ri.last_policy_id, DDS_RELIABILITY_QOS_POLICY_ID);
+    // Only the policy found incompatible is listed, not every policy the reader compares.
+    EXPECT_TRUE(onlyReliabilityOnce(ri.policies));
     DDS_RequestedIncompatibleQosStatus_finalize(&ri);
     DDS_LivelinessChangedStatus lc;
     DDS_LivelinessChangedStatus_initialize(&lc);

@@ -3,6 +3,7 @@
 // refused with nothing written. The getters and the statistics setters answer for a reader not
 // yet enabled; a listener is called again on request.
 #include <atomic>
+#include <vector>
 
 #include "subscription_fixture.h"
 
@@ -106,6 +107,61 @@ TEST_F(StatusSettersTest, WhatIsSetIsReadBack)
     EXPECT_EQ(representation, 1);
     DDS_RequestedIncompatibleQosStatus_finalize(&incompatibleRead);
     DDS_RequestedIncompatibleQosStatus_finalize(&incompatible);
+}
+
+// The incompatible-QoS list read back holds only the policies counted at least once, in the
+// reader's slot order, and nothing while no policy was last found incompatible.
+TEST_F(StatusSettersTest, IncompatibleQosListsOnlyCountedPolicies)
+{
+    using Counts = std::vector<DDS_QosPolicyCount>;
+    struct Row {
+        const char *name;
+        DDS_QosPolicyId_t last;
+        Counts set;
+        Counts read;
+    };
+    const Row rows[] = {
+            {"one policy", DDS_RELIABILITY_QOS_POLICY_ID, {{DDS_RELIABILITY_QOS_POLICY_ID, 1}},
+             {{DDS_RELIABILITY_QOS_POLICY_ID, 1}}},
+            {"slot order, zero count dropped", DDS_DATA_REPRESENTATION_QOS_POLICY_ID,
+             {{DDS_DATA_REPRESENTATION_QOS_POLICY_ID, 1}, {DDS_OWNERSHIP_QOS_POLICY_ID, 0},
+              {DDS_RELIABILITY_QOS_POLICY_ID, 2}},
+             {{DDS_RELIABILITY_QOS_POLICY_ID, 2}, {DDS_DATA_REPRESENTATION_QOS_POLICY_ID, 1}}},
+            {"negative count dropped", DDS_DEADLINE_QOS_POLICY_ID,
+             {{DDS_DEADLINE_QOS_POLICY_ID, 3}, {DDS_DURABILITY_QOS_POLICY_ID, -1}}, {{DDS_DEADLINE_QOS_POLICY_ID, 3}}},
+            {"no last policy", DDS_INVALID_QOS_POLICY_ID, {{DDS_RELIABILITY_QOS_POLICY_ID, 2}}, {}},
+            {"nothing counted", DDS_RELIABILITY_QOS_POLICY_ID, {}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        DDS_RequestedIncompatibleQosStatus status;
+        ASSERT_EQ(DDS_RequestedIncompatibleQosStatus_initialize(&status), DDS_RETCODE_OK);
+        status.total_count = 4;
+        status.last_policy_id = row.last;
+        const auto setLength = static_cast<DDS_Long>(row.set.size());
+        ASSERT_TRUE(DDS_QosPolicyCountSeq_ensure_length(&status.policies, setLength, setLength));
+        for (DDS_Long i = 0; i < setLength; ++i) {
+            *DDS_QosPolicyCountSeq_get_reference(&status.policies, i) = row.set[static_cast<size_t>(i)];
+        }
+        ASSERT_EQ(DDS_DataReader_set_requested_incompatible_qos_statusT(reader_, &status), DDS_RETCODE_OK);
+        DDS_RequestedIncompatibleQosStatus read;
+        ASSERT_EQ(DDS_RequestedIncompatibleQosStatus_initialize(&read), DDS_RETCODE_OK);
+        ASSERT_EQ(DDS_DataReader_get_requested_incompatible_qos_status_ex(reader_, &read, DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_OK);
+        EXPECT_EQ(read.total_count, 4);
+        EXPECT_EQ(read.last_policy_id, row.last);
+        Counts got;
+        for (DDS_Long i = 0; i < DDS_QosPolicyCountSeq_get_length(&read.policies); ++i) {
+            got.push_back(*DDS_QosPolicyCountSeq_get_reference(&read.policies, i));
+        }
+        ASSERT_EQ(got.size(), row.read.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].policy_id, row.read[i].policy_id) << i;
+            EXPECT_EQ(got[i].count, row.read[i].count) << i;
+        }
+        DDS_RequestedIncompatibleQosStatus_finalize(&read);
+        DDS_RequestedIncompatibleQosStatus_finalize(&status);
+    }
 }
 
 TEST_F(StatusSettersTest, RefusedArgumentsAndReaders)

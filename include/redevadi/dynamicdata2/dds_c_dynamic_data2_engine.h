@@ -108,7 +108,9 @@ DDS_DYNAMIC_DATA2_PRIMITIVE_ACCESSORS(longdouble, DDS_LongDouble)
 /* The _array accessors serve sequences and arrays of that element kind (an enumeration: long and
  * unsigned long). A sequence takes the length given (within its bound), an array exactly its
  * element count. The getter's *length is the capacity of `values` in, the element count out; a
- * capacity too small gives PRECONDITION_NOT_MET with the count needed in *length. */
+ * capacity too small gives PRECONDITION_NOT_MET with the count needed in *length. A NULL `values`
+ * asks for the count alone, whatever *length holds: OK when it is 0, else PRECONDITION_NOT_MET,
+ * with nothing logged. */
 
 /* Strings. NULL stores the empty string; a text past the bound gives ILLEGAL_OPERATION. The getter
  * copies into *value when *size (bytes, the terminator included) suffices, allocates a string
