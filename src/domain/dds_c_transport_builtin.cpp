@@ -12,6 +12,7 @@
 #include "redevadi/common/dds_c_string.h"
 #include "domain/dds_c_domain_participant_plugin_support.h"
 #include "redevadi/qos/dds_c_property_validation.h"
+#include "dave/qos/dave_property_names_list.h"
 #include "dave/qos/dave_property_table.h"
 #include "osapi/osapi_process.h"
 #include "osapi/osapi_shared_memory.h"
@@ -86,16 +87,60 @@ constexpr KOVA_Transport_Shmem_Property_t shmemDefault()
 
 // ---- Reading one list ----
 
+/* The entries the participant adds to every transport's list ("prefix" names the prefix for
+ * messages): read by the set-ups, but no settings of a transport. */
+constexpr const char *kAdded[] = {"prefix", "thread_name_prefix", "property_validation_action",
+                                  "participant_guid_prefix", "parent.domain_participant_ptr"};
+
+constexpr bool isAdded(const char *name)
+{
+    for (const char *added : kAdded) {
+        const char *a = added;
+        const char *n = name;
+        while (*a != '\0' && *a == *n) {
+            ++a;
+            ++n;
+        }
+        if (*a == '\0' && *n == '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+/* The transports whose set-up reads a key (DAVE_PROPERTY_* bits of the known-names table). */
+constexpr int kParentKeys =
+        DAVE_PROPERTY_UDPV4 | DAVE_PROPERTY_UDPV6 | DAVE_PROPERTY_UDPV4_WAN | DAVE_PROPERTY_SHMEM;
+constexpr int kUdpKeys = DAVE_PROPERTY_UDPV4 | DAVE_PROPERTY_UDPV6 | DAVE_PROPERTY_UDPV4_WAN;
+constexpr int kShmemKeys = DAVE_PROPERTY_SHMEM;
+
+/* A key a set-up reads, checked when this file compiles: the property validation of each of the
+ * transports knows it (or it is an entry the participant adds), so that validating the names of a
+ * list never refuses a setting the set-up would take from it. */
+template <int Transports>
+struct Key {
+    consteval Key(const char *key) : text(key)
+    {
+        if (!isAdded(key) && !vox::dave::property::isSettingOfEach("", key, Transports)) {
+            throw "a key the set-up reads is missing from DAVE_PROPERTY_TRANSPORT_SUFFIX_LIST";
+        }
+    }
+    const char *text;
+};
+
+template <int Transports>
 class Reader {
 public:
+    using KeyType = Key<Transports>;
+
     Reader(const DDS_PropertyQosPolicy *list, const char *prefix) : list_(list), prefix_(prefix) {}
 
-    const char *value(const char *key) const
+    const char *value(KeyType key) const
     {
         if (list_ == nullptr) {
             return nullptr;
         }
-        std::string name = prefix_ != nullptr ? std::string(prefix_) + "." + key : std::string(key);
+        std::string name = prefix_ != nullptr ? std::string(prefix_) + "." + key.text : std::string(key.text);
         auto *seq = const_cast<DDS_PropertySeq *>(&list_->value);
         const DDS_Long length = DDS_PropertySeq_get_length(seq);
         for (DDS_Long i = 0; i < length; ++i) {
@@ -108,7 +153,7 @@ public:
     }
 
     /* Each reader: false (logged) on a bad value; counts a key it applies. */
-    bool integer(const char *key, DDS_Long *member)
+    bool integer(KeyType key, DDS_Long *member)
     {
         const char *text = value(key);
         if (text == nullptr) {
@@ -122,7 +167,7 @@ public:
         ++count;
         return true;
     }
-    bool unsignedInteger(const char *key, DDS_UnsignedLong *member)
+    bool unsignedInteger(KeyType key, DDS_UnsignedLong *member)
     {
         const char *text = value(key);
         if (text == nullptr) {
@@ -136,7 +181,7 @@ public:
         ++count;
         return true;
     }
-    bool boolean(const char *key, DDS_Long *member)
+    bool boolean(KeyType key, DDS_Long *member)
     {
         const char *text = value(key);
         if (text == nullptr) {
@@ -151,7 +196,7 @@ public:
         return true;
     }
     /* An integer, or one of the symbolic names (compared as `ignoreCase` says). */
-    bool symbolic(const char *key, DDS_Long *member, std::initializer_list<std::pair<const char *, DDS_Long>> names,
+    bool symbolic(KeyType key, DDS_Long *member, std::initializer_list<std::pair<const char *, DDS_Long>> names,
                   bool ignoreCase)
     {
         const char *text = value(key);
@@ -167,9 +212,9 @@ public:
         }
         return integer(key, member);
     }
-    bool fail(const char *key, const char *text)
+    bool fail(KeyType key, const char *text)
     {
-        std::string name = prefix_ != nullptr ? std::string(prefix_) + "." + key : std::string(key);
+        std::string name = prefix_ != nullptr ? std::string(prefix_) + "." + key.text : std::string(key.text);
         DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_ss, name.c_str(), text);
         return false;
     }
@@ -184,12 +229,13 @@ private:
 };
 
 /* A comma-separated interface list into an owned array. */
-bool interfaceList(Reader &r, const char *key, const char *fallback, char ***list, DDS_Long *length, DDS_Long *owned)
+bool interfaceList(Reader<kParentKeys> &r, Key<kParentKeys> key, Key<kParentKeys> fallback, char ***list,
+                   DDS_Long *length, DDS_Long *owned)
 {
     const DDS_DomainParticipantPluginSupport *support = DDS_DomainParticipant_get_plugin_supportI();
-    if (support == nullptr ||
-        !support->parse_interface_list(length, list, &r.count, owned, r.list(), r.prefix(), key, fallback)) {
-        DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_s, fallback);
+    if (support == nullptr || !support->parse_interface_list(length, list, &r.count, owned, r.list(), r.prefix(),
+                                                             key.text, fallback.text)) {
+        DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_s, fallback.text);
         return false;
     }
     return true;
@@ -219,7 +265,7 @@ bool setThreadNamePrefix(KOVA_Transport_Property_t *self, const char *text, bool
     return true;
 }
 
-bool guidPrefix(Reader &r, KOVA_Transport_Property_t *self)
+bool guidPrefix(Reader<kParentKeys> &r, KOVA_Transport_Property_t *self)
 {
     const char *text = r.value("participant_guid_prefix");
     if (text == nullptr) {
@@ -263,27 +309,15 @@ bool validateNames(const DDS_PropertyQosPolicy *list, const char *const *valid, 
     if (action == DDS_PROPERTY_VALIDATION_ACTION_SKIP) {
         return true;
     }
-    Reader r(list, nullptr);
+    Reader<kParentKeys> r(list, nullptr);
     const char *prefix = r.value("prefix");
-    /* The entries the participant adds to every plug-in's list ("prefix" names the prefix for
-     * messages) are not settings of the plug-in. */
-    static const char *const kAdded[] = {"prefix", "thread_name_prefix", "property_validation_action",
-                                         "participant_guid_prefix", "parent.domain_participant_ptr"};
-    const auto added = [](const char *name) {
-        for (const char *a : kAdded) {
-            if (std::strcmp(name, a) == 0) {
-                return true;
-            }
-        }
-        return false;
-    };
     DDS_PropertyQosPolicy settings;
     DDS_PropertyQosPolicy_initialize(&settings);
     auto *seq = const_cast<DDS_PropertySeq *>(&list->value);
     const DDS_Long length = DDS_PropertySeq_get_length(seq);
     for (DDS_Long i = 0; i < length; ++i) {
         const DDS_Property_t *p = DDS_PropertySeq_get_reference(seq, i);
-        if (p->name != nullptr && !added(p->name) &&
+        if (p->name != nullptr && !isAdded(p->name) &&
             DDS_PropertyQosPolicyHelper_add_property(&settings, p->name, p->value != nullptr ? p->value : "",
                                                      p->propagate) != DDS_RETCODE_OK) {
             DDS_PropertyQosPolicy_finalize(&settings);
@@ -351,7 +385,7 @@ DDS_Long KOVA_Transport_setupParentTransportProperty(KOVA_Transport_Property_t *
         DDSLog_exception(kSubmodule, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "property" : "allocation");
         return -1;
     }
-    Reader r(list, prefix);
+    Reader<kParentKeys> r(list, prefix);
     if (!r.integer("parent.classid", &self->classid)) {
         return -1;
     }
@@ -446,7 +480,7 @@ DDS_Long KOVA_Transport_setupUDPProperty(KOVA_Transport_UDP_Property_t *self,
         DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_s, "parent properties");
         return -1;
     }
-    Reader r(list, prefix);
+    Reader<kUdpKeys> r(list, prefix);
     r.count = parent;
     if (prefix == nullptr) {
         if (r.value("prefix") != nullptr) {
@@ -648,7 +682,7 @@ void KOVA_Transport_cleanupUDPv6Property(KOVA_Transport_UDP_Property_t *self, KO
 /* The shared-memory set-up's host id and network address: "host_id" when given, else by the wire
  * protocol's automatic-id kind (the host's unique id for the UUID kind, which may itself become the
  * network address); an address still unset is generated from the class id and the host id. */
-static bool shmemHostAndNetworkAddress(KOVA_Transport_Shmem_Property_t *self, Reader &r,
+static bool shmemHostAndNetworkAddress(KOVA_Transport_Shmem_Property_t *self, Reader<kShmemKeys> &r,
                                        const DDS_WireProtocolQosPolicy *wire, DDS_RtpsAppIdGenerator *generator,
                                        const DDS_ProductVersion_t *minimum_version)
 {
@@ -726,7 +760,7 @@ DDS_Long KOVA_Transport_setupShmemProperty(KOVA_Transport_Shmem_Property_t *self
         DDSLog_exception(kSubmodule, VOX_LOG_PARSER_FAILURE_s, "parent properties");
         return -1;
     }
-    Reader r(list, nullptr);
+    Reader<kShmemKeys> r(list, nullptr);
     r.count = parent;
     if (r.value("prefix") != nullptr) {
         ++r.count;

@@ -680,6 +680,15 @@ DDS_XML_QOS_DEFINE_HANDLER(ReaderDataLifecycle, READER_DATA_LIFECYCLE_FIELDS)
 void DDS_XMLQos_onEndDataReaderResourceLimitsElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                                      DDS_XMLContext *context)
 {
+    // instance_replacement only holds the three removal kinds: text of its own is a mistake.
+    if (ZIZOString_iCompare(self->parse->closed_path, "instance_replacement") == 0) {
+        if (orEmpty(text)[0] != '\0') {
+            DDSLog_exception(DDS_SUBMODULE_MASK_XML, VOXXML_LOG_PARSER_ILLEGAL_VALUE_ds,
+                             DDS_XMLContext_get_current_line_number(context), "instance_replacement");
+            context->error = 1;
+        }
+        return;
+    }
     if (isAllocationTag(tag)) {
         bool placed = false;
         for (const Field &field : READER_RESOURCE_LIMITS_FIELDS) {

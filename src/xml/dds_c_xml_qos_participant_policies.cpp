@@ -553,6 +553,19 @@ void DDS_XMLQos_onEndDiscoveryConfigElement(struct DDS_XMLQos *self, const char 
 void DDS_XMLQos_onEndDiscoveryElement(struct DDS_XMLQos *self, const char *tag, const char *text,
                                       DDS_XMLContext *context)
 {
+    // An item belongs to one of the three lists; other tags the policy does not know are passed over.
+    if (isTag(tag, "element")) {
+        const std::string path = self->parse->closed_path;
+        const std::size_t slash = path.rfind('/');
+        const std::string parent = slash != std::string::npos ? path.substr(0, slash) : std::string();
+        const std::size_t parentStart = parent.rfind('/');
+        const std::string parentTag = parentStart != std::string::npos ? parent.substr(parentStart + 1) : parent;
+        if (!isTag(parentTag.c_str(), "initial_peers") && !isTag(parentTag.c_str(), "enabled_transports") &&
+            !isTag(parentTag.c_str(), "multicast_receive_addresses")) {
+            parseFailureAt(context, "field does not exist in qos policy");
+            return;
+        }
+    }
     if (ZIZOString_iCompare(self->parse->closed_path, "initial_peers") == 0) {
         self->initial_peers_set = 1;
     } else if (ZIZOString_iCompare(self->parse->closed_path, "multicast_receive_addresses") == 0) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/dds_log.h"
+#include "dave/qos/dave_property_names_list.h"
 #include "redevadi/common/dds_c_string.h"
 #include "xml/dds_c_xml_qos_fields.hpp"
 #include "zizo/zizo_string.h"
@@ -38,16 +39,17 @@ struct TransportSetting {
     const char *const *words;
 };
 
-const char *const BITMAP_WORDS[] = {"TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED", "TRANSPORT_PROPERTY_BITMAP_DEFAULT",
-                                    "KOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED",
-                                    "KOVA_TRANSPORT_PROPERTIES_BITMAP_DEFAULT", nullptr};
-const char *const BLOCKING_WORDS[] = {"TRANSPORT_BLOCKING_ALWAYS",         "KOVA_TRANSPORT_UDPV4_BLOCKING_ALWAYS",
-                                      "KOVA_TRANSPORT_UDPV6_BLOCKING_ALWAYS", "KOVA_TRANSPORT_UDP_BLOCKING_ALWAYS",
-                                      "TRANSPORT_BLOCKING_NEVER",          "KOVA_TRANSPORT_UDPV4_BLOCKING_NEVER",
-                                      "KOVA_TRANSPORT_UDPV6_BLOCKING_NEVER", "KOVA_TRANSPORT_UDP_BLOCKING_NEVER",
-                                      nullptr};
+constexpr const char *BITMAP_WORDS[] = {"TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED",
+                                        "TRANSPORT_PROPERTY_BITMAP_DEFAULT",
+                                        "KOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED",
+                                        "KOVA_TRANSPORT_PROPERTIES_BITMAP_DEFAULT", nullptr};
+constexpr const char *BLOCKING_WORDS[] = {"TRANSPORT_BLOCKING_ALWAYS",         "KOVA_TRANSPORT_UDPV4_BLOCKING_ALWAYS",
+                                          "KOVA_TRANSPORT_UDPV6_BLOCKING_ALWAYS", "KOVA_TRANSPORT_UDP_BLOCKING_ALWAYS",
+                                          "TRANSPORT_BLOCKING_NEVER",          "KOVA_TRANSPORT_UDPV4_BLOCKING_NEVER",
+                                          "KOVA_TRANSPORT_UDPV6_BLOCKING_NEVER", "KOVA_TRANSPORT_UDP_BLOCKING_NEVER",
+                                          nullptr};
 
-const TransportSetting TRANSPORT_SETTINGS[] = {
+constexpr TransportSetting TRANSPORT_SETTINGS[] = {
         {"properties_bitmap", COMMON, Check::Words, BITMAP_WORDS},
         {"thread_name_prefix", COMMON, Check::MaxEight, nullptr},
         {"gather_send_buffer_count_max", COMMON, Check::Unsigned, nullptr},
@@ -90,19 +92,60 @@ const TransportSetting TRANSPORT_SETTINGS[] = {
         {"binding_ping_period", WAN_ONLY, Check::Unsigned, nullptr},
 };
 
-const char *const INTERFACE_LISTS[] = {"allow_interfaces_list", "deny_interfaces_list",
-                                       "allow_multicast_interfaces_list", "deny_multicast_interfaces_list"};
+constexpr const char *INTERFACE_LISTS[] = {"allow_interfaces_list", "deny_interfaces_list",
+                                           "allow_multicast_interfaces_list", "deny_multicast_interfaces_list"};
 
 struct BuiltinTransport {
     const char *tag;
     const char *prefix;
     unsigned groups;
+    int validated_as;  // the transport of the property names' table (DAVE_PROPERTY_*)
 };
-const BuiltinTransport BUILTIN_TRANSPORTS[] = {
-        {"shmem", "dds.transport.shmem.builtin.", COMMON | SHMEM_ONLY},
-        {"udpv4", "dds.transport.UDPv4.builtin.", COMMON | UDP | UDPV4_ONLY | ANY_UDP},
-        {"udpv4_wan", "dds.transport.UDPv4_WAN.builtin.", COMMON | UDP | UDPV4_ONLY | WAN_ONLY | ANY_UDP},
-        {"udpv6", "dds.transport.UDPv6.builtin.", COMMON | UDP | UDPV6_ONLY | ANY_UDP}};
+constexpr BuiltinTransport BUILTIN_TRANSPORTS[] = {
+        {"shmem", "dds.transport.shmem.builtin.", COMMON | SHMEM_ONLY, DAVE_PROPERTY_SHMEM},
+        {"udpv4", "dds.transport.UDPv4.builtin.", COMMON | UDP | UDPV4_ONLY | ANY_UDP, DAVE_PROPERTY_UDPV4},
+        {"udpv4_wan", "dds.transport.UDPv4_WAN.builtin.", COMMON | UDP | UDPV4_ONLY | WAN_ONLY | ANY_UDP,
+         DAVE_PROPERTY_UDPV4_WAN},
+        {"udpv6", "dds.transport.UDPv6.builtin.", COMMON | UDP | UDPV6_ONLY | ANY_UDP, DAVE_PROPERTY_UDPV6}};
+
+// The key after the transport's prefix that a setting is stored under: head, then tail.
+struct SettingKey {
+    const char *head;
+    const char *tail;
+};
+constexpr SettingKey keyOf(const TransportSetting &setting)
+{
+    if (setting.group == COMMON) {
+        return {"parent.", setting.tag};
+    }
+    return {"", setting.check == Check::ZeroCopy ? "no_zero_copy" : setting.tag};
+}
+
+// Every property these elements write is a name the property validation of its transport knows,
+// or a participant made from the profile would be refused for it.
+constexpr bool everyKeyIsKnown()
+{
+    for (const BuiltinTransport &transport : BUILTIN_TRANSPORTS) {
+        for (const TransportSetting &setting : TRANSPORT_SETTINGS) {
+            const SettingKey key = keyOf(setting);
+            if ((setting.group & transport.groups) != 0 && setting.check != Check::Unsupported &&
+                !vox::dave::property::isSettingOfEach(key.head, key.tail, transport.validated_as)) {
+                return false;
+            }
+        }
+        for (const char *list : INTERFACE_LISTS) {
+            if (!vox::dave::property::isSettingOfEach("parent.", list, transport.validated_as)) {
+                return false;
+            }
+        }
+        if ((transport.groups & WAN_ONLY) != 0 &&
+            !vox::dave::property::isSettingOfEach("", "comm_ports", transport.validated_as)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(everyKeyIsKnown(), "a builtin transport setting is missing from DAVE_PROPERTY_TRANSPORT_SUFFIX_LIST");
 
 constexpr std::size_t TRANSPORT_TEXT_MAX = 32767;  // an interface list or the comm_ports text
 constexpr std::size_t TRANSPORT_VALUE_MAX = 2047;  // any other setting's text
@@ -364,9 +407,10 @@ void DDS_XMLQos_onEndTransportBuiltinElement(struct DDS_XMLQos *self, const char
         if (!checkSetting(__func__, self, setting, content, &value, context)) {
             return;
         }
+        const SettingKey suffix = keyOf(setting);
         std::string key = transport->prefix;
-        key += setting.group == COMMON ? "parent." : "";
-        key += setting.check == Check::ZeroCopy ? "no_zero_copy" : setting.tag;
+        key += suffix.head;
+        key += suffix.tail;
         assertTransportProperty(self, key, value.c_str(), context, TRANSPORT_VALUE_MAX);
         return;
     }

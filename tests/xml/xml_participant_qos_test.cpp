@@ -10,6 +10,7 @@
 #include "provider/dds_c_qos_provider_impl.h"
 #include "redevadi.h"
 #include "redevadi/domain/dds_c_domain_participant_qos.h"
+#include "redevadi/domain/dds_c_transport_builtin.h"
 #include "test_support.h"
 #include "xml_parser_fixture.h"
 #include "xml/dds_c_xml_parser.h"
@@ -426,6 +427,111 @@ TEST_F(XmlParticipantQosTest, BuiltinTransportSettingsBecomeProperties)
               "{\"default\":{\"host\":7000,\"public\":7001},\"mappings\":[{\"rtps\":7400,\"host\":7402,\"public\":7403}]}");
     EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv4_WAN.builtin.parent.deny_interfaces_list"), "");
     EXPECT_EQ(propertyValue(qos, "dds.transport.UDPv6.builtin.no_zero_copy"), "true");
+}
+
+// Every setting the transport elements store is a property name the library knows: the profile's
+// properties pass the participant's name validation, and each transport's set-up takes its list
+// with validation on and applies what the elements say.
+TEST_F(XmlParticipantQosTest, EveryBuiltinTransportSettingPassesNameValidation)
+{
+    // The children the document grammar admits, in groups of the transports that take them.
+    const std::string common = "<properties_bitmap>TRANSPORT_PROPERTY_BITMAP_DEFAULT</properties_bitmap>"
+                               "<thread_name_prefix>tst</thread_name_prefix>"
+                               "<gather_send_buffer_count_max>16</gather_send_buffer_count_max>"
+                               "<message_size_max>9000</message_size_max>";
+    const std::string udp = "<max_interface_count>4</max_interface_count>"
+                            "<allow_interfaces_list><element>lo</element></allow_interfaces_list>"
+                            "<deny_interfaces_list><element>eth9</element></deny_interfaces_list>"
+                            "<send_socket_buffer_size>65536</send_socket_buffer_size>"
+                            "<recv_socket_buffer_size>65536</recv_socket_buffer_size>"
+                            "<interface_poll_period>1000</interface_poll_period>"
+                            "<protocol_overhead_max>28</protocol_overhead_max>"
+                            "<disable_interface_tracking>false</disable_interface_tracking><send_ping>1</send_ping>"
+                            "<force_interface_poll_detection>false</force_interface_poll_detection>"
+                            "<ignore_loopback_interface>0</ignore_loopback_interface>"
+                            "<use_zero_copy>false</use_zero_copy><send_blocking>TRANSPORT_BLOCKING_NEVER</send_blocking>"
+                            "<transport_priority_mask>0</transport_priority_mask>"
+                            "<transport_priority_mapping_low>0</transport_priority_mapping_low>"
+                            "<transport_priority_mapping_high>255</transport_priority_mapping_high>"
+                            "<public_address>127.0.0.1</public_address>"
+                            "<ignore_nonrunning_interfaces>1</ignore_nonrunning_interfaces>"
+                            "<port_offset>10</port_offset>";
+    const std::string multicast =
+            "<allow_multicast_interfaces_list><element>lo</element></allow_multicast_interfaces_list>"
+            "<deny_multicast_interfaces_list><element>eth9</element></deny_multicast_interfaces_list>"
+            "<multicast_ttl>2</multicast_ttl><unicast_enabled>true</unicast_enabled>"
+            "<multicast_enabled>false</multicast_enabled><multicast_loopback_disabled>false</multicast_loopback_disabled>"
+            "<reuse_multicast_receive_resource>true</reuse_multicast_receive_resource>"
+            "<join_multicast_group_timeout>2500</join_multicast_group_timeout>";
+    const std::string document =
+            "<dds><qos_library name=\"L\"><qos_profile name=\"P\"><domain_participant_qos><transport_builtin>"
+            "<udpv4>" + common + udp + multicast + "<use_checksum>false</use_checksum></udpv4>"
+            "<udpv4_wan>" + common + udp + "<use_checksum>false</use_checksum><binding_ping_period>500</binding_ping_period>"
+            "<comm_ports><default><host>7000</host><public>7001</public></default></comm_ports></udpv4_wan>"
+            "<udpv6>" + common + udp + multicast + "<enable_v4mapped>true</enable_v4mapped></udpv6>"
+            "<shmem>" + common + "<received_message_count_max>32</received_message_count_max>"
+            "<receive_buffer_size>65536</receive_buffer_size><host_id>7</host_id>"
+            "<use_530_from_uuid_locator>false</use_530_from_uuid_locator>"
+            "<enable_udp_debugging>false</enable_udp_debugging>"
+            "<udp_debugging_address>127.0.0.1</udp_debugging_address><udp_debugging_port>7399</udp_debugging_port>"
+            "</shmem></transport_builtin></domain_participant_qos></qos_profile></qos_library></dds>";
+    DDS_XMLQos *element = profileQos(document.c_str(), "L::P", DDS_XML_PARTICIPANT_QOS);
+    ASSERT_NE(element, nullptr);
+    const DDS_PropertyQosPolicy &properties = element->qos.property;
+    EXPECT_EQ(propertyValue(element->qos, "dds.transport.shmem.builtin.host_id"), "7");
+    {
+        testsupport::LogCapture log;
+        EXPECT_TRUE(DDS_PropertyQosPolicy_validate_property_names_per_entity(
+                &properties, DDS_PROPERTY_ENTITY_KIND_PARTICIPANT, DDS_PROPERTY_VALIDATION_ACTION_EXCEPTION))
+                << log.joined();
+    }
+
+    // Each transport's list as the participant hands it over: the prefix taken off, validation on.
+    const auto listOf = [&](const char *prefix, DDS_PropertyQosPolicy *list) {
+        DDS_PropertyQosPolicy_initialize(list);
+        ASSERT_EQ(DDS_PropertyQosPolicyHelper_get_properties_without_prefix(
+                          const_cast<DDS_PropertyQosPolicy *>(&properties), &list->value, prefix, DDS_BOOLEAN_TRUE),
+                  DDS_RETCODE_OK);
+        ASSERT_TRUE(DDS_PropertyQosPolicy_add_property_validation_action(list, DDS_PROPERTY_VALIDATION_ACTION_EXCEPTION));
+    };
+    const struct {
+        const char *prefix;
+        DDS_Long (*setUp)(KOVA_Transport_UDP_Property_t *, KOVA_Transport_PropertyAllocationInfo *,
+                          const DDS_PropertyQosPolicy *, const char *);
+        const KOVA_Transport_UDP_Property_t *defaults;
+        DDS_UnsignedLong joinTimeout;
+    } udpCases[] = {
+            {"dds.transport.UDPv4.builtin", KOVA_Transport_setupUDPv4Property, &KOVA_TRANSPORT_UDPV4_PROPERTY_DEFAULT,
+             2500},
+            {"dds.transport.UDPv4_WAN.builtin", KOVA_Transport_setupUDPv4WanProperty,
+             &KOVA_TRANSPORT_UDPV4_WAN_PROPERTY_DEFAULT, 5000},
+            {"dds.transport.UDPv6.builtin", KOVA_Transport_setupUDPv6Property, &KOVA_TRANSPORT_UDPV6_PROPERTY_DEFAULT,
+             2500},
+    };
+    for (const auto &c : udpCases) {
+        SCOPED_TRACE(c.prefix);
+        DDS_PropertyQosPolicy list;
+        listOf(c.prefix, &list);
+        KOVA_Transport_UDP_Property_t record = *c.defaults;
+        KOVA_Transport_PropertyAllocationInfo owned {};
+        testsupport::LogCapture log;
+        EXPECT_GT(c.setUp(&record, &owned, &list, nullptr), 0) << log.joined();
+        EXPECT_EQ(record.send_blocking, 0);
+        EXPECT_EQ(record.use_checksum, 0);  // false for UDPv4 and its WAN kind, UDPv6's default
+        EXPECT_EQ(record.join_multicast_group_timeout, c.joinTimeout);
+        EXPECT_EQ(record.port_offset, 10);
+        KOVA_Transport_cleanupUDPProperty(&record, &owned);
+        DDS_PropertyQosPolicy_finalize(&list);
+    }
+    DDS_PropertyQosPolicy list;
+    listOf("dds.transport.shmem.builtin", &list);
+    KOVA_Transport_Shmem_Property_t shmem = KOVA_TRANSPORT_SHMEM_PROPERTY_DEFAULT;
+    KOVA_Transport_PropertyAllocationInfo owned {};
+    testsupport::LogCapture log;
+    EXPECT_GT(KOVA_Transport_setupShmemProperty(&shmem, &owned, &list, nullptr, nullptr, nullptr), 0) << log.joined();
+    EXPECT_EQ(shmem.network_address[11], 7);  // the host id, in the default network address
+    KOVA_Transport_cleanupShmemProperty(&shmem, &owned);
+    DDS_PropertyQosPolicy_finalize(&list);
 }
 
 // The builtin transport mask: names in any letter case joined by bars with blanks around them;

@@ -214,4 +214,54 @@ TEST_F(XmlQosNestedChildrenTest, HandlersDecideOnChildrenAnywhereInTheirPolicy)
     }
 }
 
+// instance_replacement holds the three removal kinds and no text of its own, alone or around its
+// children; an <element> in discovery belongs to one of its three lists. Blanks around children
+// are no text.
+TEST_F(XmlQosNestedChildrenTest, ContainerTextAndItemsOutsideTheirListAreRefused)
+{
+    const struct {
+        const char *tag;
+        const char *policy;
+        const char *reason;   // the refusal's template text, or nullptr when the document parses
+        const char *subject;  // what the refusal names
+    } cases[] = {
+            {"datareader_qos", "<reader_resource_limits><instance_replacement>EMPTY</instance_replacement>"
+                               "</reader_resource_limits>",
+             "Parser illegal value", "instance_replacement"},
+            {"datareader_qos", "<reader_resource_limits><instance_replacement>EMPTY<alive_instance_removal>"
+                               "ANY_INSTANCE_REMOVAL</alive_instance_removal></instance_replacement>"
+                               "</reader_resource_limits>",
+             "Parser illegal value", "instance_replacement"},
+            {"domain_participant_qos", "<discovery><element>x</element></discovery>", "Parser parse failure",
+             "field does not exist in qos policy"},
+            {"domain_participant_qos",
+             "<discovery><enabled_transports><element>udpv4</element></enabled_transports>"
+             "<multicast_receive_addresses><element>udpv4://239.255.0.9</element></multicast_receive_addresses>"
+             "</discovery>",
+             nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.policy);
+        testsupport::LogCapture capture;
+        const bool parsed = parseFile(c.tag, c.policy) != nullptr;
+        EXPECT_EQ(parsed, c.reason == nullptr) << capture.joined();
+        if (c.reason != nullptr) {
+            // The policy is the document's fourth line.
+            EXPECT_TRUE(capture.contains(std::string(c.reason) + ": 4 " + c.subject)) << capture.joined();
+        } else {
+            EXPECT_EQ(capture.count(), 0u) << capture.joined();
+        }
+    }
+    testsupport::LogCapture capture;
+    ASSERT_NE(parseFile("datareader_qos", "<reader_resource_limits><instance_replacement>\n  <alive_instance_removal>"
+                                          "ANY_INSTANCE_REMOVAL</alive_instance_removal>\n</instance_replacement>"
+                                          "</reader_resource_limits>"),
+              nullptr)
+            << capture.joined();
+    const DDS_XMLQosPayload *reader = qos(DDS_XML_DATAREADER_QOS);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->reader_resource_limits.instance_replacement.alive_instance_removal,
+              DDS_ANY_INSTANCE_REMOVAL);
+}
+
 } // namespace

@@ -61,6 +61,13 @@ const char *const DOCUMENT = R"(<dds>
       </data_reader>
     </subscriber>
   </domain_participant>
+  <domain_participant name="Tuned" domain_ref="Domains::D">
+    <domain_participant_qos><transport_builtin>
+      <udpv4><send_blocking>TRANSPORT_BLOCKING_NEVER</send_blocking><use_checksum>false</use_checksum>
+        <join_multicast_group_timeout>2500</join_multicast_group_timeout></udpv4>
+      <shmem><host_id>7</host_id></shmem>
+    </transport_builtin></domain_participant_qos>
+  </domain_participant>
   <domain_participant name="Broken" domain_ref="Domains::D">
     <publisher name="Good">
       <data_writer name="W" topic_ref="Readings"/>
@@ -304,6 +311,41 @@ TEST_F(XmlApplicationCreationTest, ParametersOverrideTheNameDomainAndQosSource)
     EXPECT_STREQ(qos.publication_name.role_name, "W");
     DDS_DataWriterQos_finalize(&qos);
     deleteParticipant(participant);
+}
+
+// Builtin transport settings that become properties (here some that only the XML elements and the
+// transports' set-up name) make a participant, with property names validated; the same names given
+// as properties do too.
+TEST_F(XmlApplicationCreationTest, BuiltinTransportSettingsMakeAParticipant)
+{
+    testsupport::LogCapture log;
+    DDS_DomainParticipant *tuned = DDS_DomainParticipantFactory_create_participant_from_config(factory_, "Apps::Tuned");
+    ASSERT_NE(tuned, nullptr) << log.joined();
+    DDS_DomainParticipantQos qos;
+    DDS_DomainParticipantQos_initialize(&qos);
+    ASSERT_EQ(DDS_DomainParticipant_get_qos(tuned, &qos), DDS_RETCODE_OK);
+    const char *const names[] = {"dds.transport.UDPv4.builtin.send_blocking", "dds.transport.UDPv4.builtin.use_checksum",
+                                 "dds.transport.UDPv4.builtin.join_multicast_group_timeout",
+                                 "dds.transport.shmem.builtin.host_id"};
+    for (const char *name : names) {
+        EXPECT_NE(DDS_PropertyQosPolicyHelper_lookup_property(&qos.property, name), nullptr) << name;
+    }
+    deleteParticipant(tuned);
+
+    const char *const values[] = {"TRANSPORT_BLOCKING_NEVER", "false", "2500", "7"};
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property, names[i], values[i], DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_OK);
+    }
+    DDS_DomainParticipant *plain =
+            DDS_DomainParticipantFactory_create_participant(factory_, 0, &qos, nullptr, DDS_STATUS_MASK_NONE);
+    EXPECT_NE(plain, nullptr) << log.joined();
+    EXPECT_FALSE(log.contains("Unexpected property")) << log.joined();
+    if (plain != nullptr) {
+        deleteParticipant(plain);
+    }
+    DDS_DomainParticipantQos_finalize(&qos);
 }
 
 TEST_F(XmlApplicationCreationTest, BadInputGivesNoParticipantAndLeavesNothingBehind)

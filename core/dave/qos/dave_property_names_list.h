@@ -117,40 +117,137 @@
 #define DAVE_PROPERTY_LOADED_PLUGIN_SUFFIX_LIST(X) \
     X("aliases") X("create_function") X("create_function_ptr") X("library") X("network_address")
 
-/* Settings of the builtin transports, after their prefix: X(transports, public, suffix), transports
- * 0x1 UDPv4 (and UDPv4_WAN), 0x2 UDPv6, 0x4 shared memory, 0x8 UDPv4_WAN alone. All are read when the
- * transport is created and cannot change afterwards. */
+/* The builtin transports of the rows below. UDPv4_WAN takes every UDPv4 setting besides its own. */
+#define DAVE_PROPERTY_UDPV4 0x1
+#define DAVE_PROPERTY_UDPV6 0x2
+#define DAVE_PROPERTY_SHMEM 0x4
+#define DAVE_PROPERTY_UDPV4_WAN 0x8
+#define DAVE_PROPERTY_UDP (DAVE_PROPERTY_UDPV4 | DAVE_PROPERTY_UDPV6)
+#define DAVE_PROPERTY_ANY_TRANSPORT (DAVE_PROPERTY_UDP | DAVE_PROPERTY_SHMEM)
+
+/* Settings of the builtin transports, after their prefix: X(transports, public, suffix). Every key
+ * the transports' set-up reads from a list (and so every key the XML transport elements write) is
+ * a row here, for every transport whose set-up reads it: the UDP set-up reads the same keys for
+ * UDPv4, UDPv4_WAN and UDPv6. The set-up and the XML handlers are checked against these rows when
+ * they compile. All are read when the transport is created and cannot change afterwards. */
 #define DAVE_PROPERTY_TRANSPORT_SUFFIX_LIST(X) \
-    X(0x7, 1, "parent.address_bit_count") \
-    X(0x7, 1, "parent.allow_interfaces") \
-    X(0x7, 1, "parent.allow_interfaces_list") \
-    X(0x7, 1, "parent.allow_multicast_interfaces") \
-    X(0x7, 1, "parent.allow_multicast_interfaces_list") \
-    X(0x7, 1, "parent.classid") \
-    X(0x7, 1, "parent.deny_interfaces") \
-    X(0x7, 1, "parent.deny_interfaces_list") \
-    X(0x7, 1, "parent.deny_multicast_interfaces") \
-    X(0x7, 1, "parent.deny_multicast_interfaces_list") \
-    X(0x7, 0, "parent.domain_participant_ptr") \
-    X(0x7, 1, "parent.gather_send_buffer_count_max") \
-    X(0x7, 1, "parent.max_interface_count") \
-    X(0x7, 1, "parent.message_size_max") \
-    X(0x7, 1, "parent.properties_bitmap") \
-    X(0x7, 1, "parent.thread_name_prefix") \
-    X(0x3, 1, "multicast_ttl") \
-    X(0x4, 1, "receive_buffer_size") \
-    X(0x4, 1, "received_message_count_max") \
-    X(0x3, 1, "recv_socket_buffer_size") \
-    X(0x3, 1, "send_socket_buffer_size") \
-    X(0x3, 1, "transport_priority_mapping_high") \
-    X(0x3, 1, "transport_priority_mapping_low") \
-    X(0x3, 1, "transport_priority_mask") \
-    X(0x8, 1, "binding_ping_mapping_expiration") \
-    X(0x8, 1, "binding_ping_period") \
-    X(0x8, 1, "comm_ports") \
-    X(0x8, 1, "port_offset") \
-    X(0x8, 1, "public_address") \
-    X(0x8, 0, "wan_listener_ptr")
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.address_bit_count") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.allow_interfaces") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.allow_interfaces_list") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.allow_multicast_interfaces") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.allow_multicast_interfaces_list") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.classid") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.deny_interfaces") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.deny_interfaces_list") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.deny_multicast_interfaces") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.deny_multicast_interfaces_list") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 0, "parent.domain_participant_ptr") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.gather_send_buffer_count_max") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.max_interface_count") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.message_size_max") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.properties_bitmap") \
+    X(DAVE_PROPERTY_ANY_TRANSPORT, 1, "parent.thread_name_prefix") \
+    X(DAVE_PROPERTY_UDP, 1, "binding_ping_mapping_expiration") \
+    X(DAVE_PROPERTY_UDP, 1, "binding_ping_period") \
+    X(DAVE_PROPERTY_UDP, 1, "comm_ports") \
+    X(DAVE_PROPERTY_UDP, 1, "disable_interface_tracking") \
+    X(DAVE_PROPERTY_UDP, 1, "enable_v4mapped") \
+    X(DAVE_PROPERTY_UDP, 1, "force_interface_poll_detection") \
+    X(DAVE_PROPERTY_UDP, 1, "gather_detailed_statistics") \
+    X(DAVE_PROPERTY_UDP, 1, "ignore_loopback_interface") \
+    X(DAVE_PROPERTY_UDP, 1, "ignore_nonrunning_interfaces") \
+    X(DAVE_PROPERTY_UDP, 1, "ignore_nonup_interfaces") \
+    X(DAVE_PROPERTY_UDP, 1, "interface_poll_period") \
+    X(DAVE_PROPERTY_UDP, 1, "join_multicast_group_timeout") \
+    X(DAVE_PROPERTY_UDP, 1, "multicast_enabled") \
+    X(DAVE_PROPERTY_UDP, 1, "multicast_loopback_disabled") \
+    X(DAVE_PROPERTY_UDP, 1, "multicast_ttl") \
+    X(DAVE_PROPERTY_UDP, 1, "no_zero_copy") \
+    X(DAVE_PROPERTY_UDP, 1, "port_offset") \
+    X(DAVE_PROPERTY_UDP, 1, "protocol_overhead_max") \
+    X(DAVE_PROPERTY_UDP, 1, "public_address") \
+    X(DAVE_PROPERTY_UDP, 1, "recv_socket_buffer_size") \
+    X(DAVE_PROPERTY_UDP, 1, "reuse_multicast_receive_resource") \
+    X(DAVE_PROPERTY_UDP, 1, "send_blocking") \
+    X(DAVE_PROPERTY_UDP, 1, "send_ping") \
+    X(DAVE_PROPERTY_UDP, 1, "send_socket_buffer_size") \
+    X(DAVE_PROPERTY_UDP, 1, "transport_priority_mapping_high") \
+    X(DAVE_PROPERTY_UDP, 1, "transport_priority_mapping_low") \
+    X(DAVE_PROPERTY_UDP, 1, "transport_priority_mask") \
+    X(DAVE_PROPERTY_UDP, 1, "unicast_enabled") \
+    X(DAVE_PROPERTY_UDP, 1, "use_checksum") \
+    X(DAVE_PROPERTY_UDP, 0, "wan_listener_ptr") \
+    X(DAVE_PROPERTY_SHMEM, 1, "enable_udp_debugging") \
+    X(DAVE_PROPERTY_SHMEM, 1, "host_id") \
+    X(DAVE_PROPERTY_SHMEM, 1, "maxAllowedWriterDurationMillisec") \
+    X(DAVE_PROPERTY_SHMEM, 1, "mutexKeyFactor") \
+    X(DAVE_PROPERTY_SHMEM, 1, "mutexKeyOffset") \
+    X(DAVE_PROPERTY_SHMEM, 1, "receive_buffer_size") \
+    X(DAVE_PROPERTY_SHMEM, 1, "received_message_count_max") \
+    X(DAVE_PROPERTY_SHMEM, 1, "segmentKeyFactor") \
+    X(DAVE_PROPERTY_SHMEM, 1, "segmentKeyOffset") \
+    X(DAVE_PROPERTY_SHMEM, 1, "semaphoreKeyFactor") \
+    X(DAVE_PROPERTY_SHMEM, 1, "semaphoreKeyOffset") \
+    X(DAVE_PROPERTY_SHMEM, 1, "udp_debugging_address") \
+    X(DAVE_PROPERTY_SHMEM, 1, "udp_debugging_port") \
+    X(DAVE_PROPERTY_SHMEM, 1, "use_530_from_uuid_locator")
+
+#ifdef __cplusplus
+namespace vox::dave::property {
+
+struct TransportSettingRow {
+    int transports;
+    int isPublic;
+    const char *suffix;
+};
+#define DAVE_PROPERTY_TRANSPORT_SETTING_ROW(TRANSPORTS, PUBLIC, SUFFIX) TransportSettingRow {TRANSPORTS, PUBLIC, SUFFIX},
+inline constexpr TransportSettingRow kTransportSettings[] = {
+        DAVE_PROPERTY_TRANSPORT_SUFFIX_LIST(DAVE_PROPERTY_TRANSPORT_SETTING_ROW)};
+#undef DAVE_PROPERTY_TRANSPORT_SETTING_ROW
+
+/* The rows a transport's validation takes: UDPv4_WAN takes the UDPv4 rows too. */
+constexpr int transportRows(int transport)
+{
+    return transport == DAVE_PROPERTY_UDPV4_WAN ? DAVE_PROPERTY_UDPV4 | DAVE_PROPERTY_UDPV4_WAN : transport;
+}
+
+/* Whether head followed by tail is a setting of every transport of `transports` (one bit each). */
+constexpr bool isSettingOfEach(const char *head, const char *tail, int transports)
+{
+    for (int transport = 1; transport <= DAVE_PROPERTY_UDPV4_WAN; transport <<= 1) {
+        if ((transports & transport) == 0) {
+            continue;
+        }
+        bool found = false;
+        for (const TransportSettingRow &row : kTransportSettings) {
+            if ((row.transports & transportRows(transport)) == 0) {
+                continue;
+            }
+            const char *s = row.suffix;
+            const char *h = head;
+            const char *t = tail;
+            while (*h != '\0' && *s == *h) {
+                ++s;
+                ++h;
+            }
+            if (*h != '\0') {
+                continue;
+            }
+            while (*t != '\0' && *s == *t) {
+                ++s;
+                ++t;
+            }
+            found = found || (*s == '\0' && *t == '\0');
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace vox::dave::property
+#endif
 
 /* Settings of the other plug-in kinds, after the plug-in's prefix: X(kind key, suffix). */
 #define DAVE_PROPERTY_PLUGIN_SUFFIX_LIST(X) \

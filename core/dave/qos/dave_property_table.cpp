@@ -88,18 +88,13 @@ constexpr auto kReaderPrivate = namesOf<DAVE_PROPERTY_R, 0>();
 
 // ---- Plug-in suffixes ----
 
-constexpr int kUdpv4 = 0x1;
-constexpr int kUdpv6 = 0x2;
-constexpr int kShmem = 0x4;
-constexpr int kUdpv4Wan = 0x1 | 0x8;
+constexpr int kUdpv4 = DAVE_PROPERTY_UDPV4;
+constexpr int kUdpv6 = DAVE_PROPERTY_UDPV6;
+constexpr int kShmem = DAVE_PROPERTY_SHMEM;
+constexpr int kUdpv4Wan = vox::dave::property::transportRows(DAVE_PROPERTY_UDPV4_WAN);
 
-struct TransportSuffixRow {
-    int transports;
-    int isPublic;
-    const char *suffix;
-};
-#define DAVE_TRANSPORT_SUFFIX_ROW(TRANSPORTS, PUBLIC, SUFFIX) TransportSuffixRow {TRANSPORTS, PUBLIC, SUFFIX},
-constexpr TransportSuffixRow kTransportSuffixes[] = {DAVE_PROPERTY_TRANSPORT_SUFFIX_LIST(DAVE_TRANSPORT_SUFFIX_ROW)};
+using TransportSuffixRow = vox::dave::property::TransportSettingRow;
+constexpr const auto &kTransportSuffixes = vox::dave::property::kTransportSettings;
 
 constexpr std::size_t countTransportSuffixes(int transport, int isPublic)
 {
