@@ -184,6 +184,7 @@ rtps::ParticipantConfig vox::dave::engineConfig(DAVEParticipant *self, ZIZOWorke
         }
         config.purgeByLiveliness = self->property.purgeByLiveliness != 0;
         config.participantMessageReaderReliable = self->participantMessageReaderReliable.load();
+        config.participantMessages = self->participantMessages.load();
         config.defaultDomainAnnouncementPeriod =
                 toMilliseconds(self->spdpBase.defaultDomainAnnouncementPeriod, std::chrono::milliseconds(0));
         for (const auto &[from, to] :
