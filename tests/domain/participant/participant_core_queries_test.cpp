@@ -4,6 +4,7 @@
 // component's property checks, QoS translation and locators.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -296,13 +297,15 @@ TEST(ParticipantCoreQueries, PresentationPropertiesAtCreation)
                 create(c.key, c.value, [](DDS_DomainParticipantQos &qos) { qos.wire_protocol.participant_id = 3; });
         EXPECT_EQ(participant != nullptr, c.created);
         // A switch that is no boolean is named by the failure.
+        char expected[160] = "";
         if (!c.created && c.key == kAlignment) {
-            EXPECT_TRUE(log.contains(std::string("Invalid: ") + kAlignment)) << log.joined();
+            std::snprintf(expected, sizeof(expected), "Invalid: %s", kAlignment);
+        } else if (!c.created && c.key == kMismatch) {
+            std::snprintf(expected, sizeof(expected), "expected boolean value for property %s, got %s", kMismatch,
+                          c.value);
         }
-        if (!c.created && c.key == kMismatch) {
-            EXPECT_TRUE(log.contains(std::string("expected boolean value for property ") + kMismatch + ", got " +
-                                     c.value))
-                    << log.joined();
+        if (expected[0] != '\0') {
+            EXPECT_TRUE(log.contains(expected)) << log.joined();
         }
         if (participant != nullptr) {
             EXPECT_EQ(DDS_DomainParticipant_get_max_locator_list_size(participant), c.locatorListSize);
