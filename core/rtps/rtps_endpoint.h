@@ -310,6 +310,10 @@ struct WriterConfig {
     std::string roleName;
     /* Announced with the endpoint (empty: none); discovery does not match on them. */
     std::vector<std::pair<std::string, std::string>> dataTags;
+    /* The properties it propagates, announced likewise (empty: none). */
+    std::vector<std::pair<std::string, std::string>> properties;
+    /* The entity id of its publisher, announced when not zero. */
+    EntityId groupEntityId{};
     /* The type, when known: its type information is announced and used in matching. */
     std::shared_ptr<const disc::LocalType> type;
     MatchListener *matchListener = nullptr;
@@ -572,6 +576,9 @@ struct ReaderConfig {
     std::vector<uint8_t> groupData;
     std::string entityName;
     std::vector<std::pair<std::string, std::string>> dataTags;
+    std::vector<std::pair<std::string, std::string>> properties;
+    /* The entity id of its subscriber, announced when not zero. */
+    EntityId groupEntityId{};
     /* Announced with the reader (zero, and none: not announced); the presentation layer applies
      * both itself, and a writer may filter for the reader by its content filter. */
     VOXNtpTime timeBasedFilter = osapi::kNtpTimeZero;

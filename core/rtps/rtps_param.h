@@ -53,6 +53,7 @@ enum : uint16_t {
     kPidTransportPriority = 0x0049,
     kPidParticipantGuid = 0x0050,
     kPidGroupGuid = 0x0052,
+    kPidGroupEntityId = 0x0053,
     kPidBuiltinEndpointSet = 0x0058,
     kPidPropertyList = 0x0059,
     kPidEndpointGuid = 0x005a,

@@ -418,6 +418,8 @@ std::shared_ptr<Writer> Participant::Impl::createWriter(const WriterConfig &conf
         data.entityName = config.entityName;
         data.roleName = config.roleName;
         data.dataTags = config.dataTags;
+        data.properties = config.properties;
+        data.groupEntityId = config.groupEntityId;
         data.locatorFilter = config.locatorFilter;
         data.matchLimit = config.maxMatchedReaders;
         data.encapsulations = config.encapsulations;
@@ -490,6 +492,8 @@ std::shared_ptr<Reader> Participant::Impl::createReader(const ReaderConfig &conf
         data.groupData = config.groupData;
         data.entityName = config.entityName;
         data.dataTags = config.dataTags;
+        data.properties = config.properties;
+        data.groupEntityId = config.groupEntityId;
         data.timeBasedFilter = config.timeBasedFilter;
         data.contentFilter = config.contentFilter;
         /* The security layer knows it before discovery may match it (at once, with the

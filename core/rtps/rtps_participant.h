@@ -198,6 +198,14 @@ struct ParticipantConfig {
     /* The participant-message (liveliness) reader asks for reliable delivery; by default it
      * takes the messages best effort (a lost one is repeated by the next period). */
     bool participantMessageReaderReliable = false;
+    /* The participant-message (liveliness) channel runs: its writer and reader (and their secure
+     * twins) are made, announced and matched, and the participant's liveliness messages are
+     * sent. Off: none of these; writers' liveliness then reaches remote readers only through
+     * what else they send. */
+    bool participantMessages = true;
+    /* The most locators announced in each unicast list (metatraffic, default), the first ones the
+     * transports give (-1: no bound; 0: both lists empty, the ports still open). */
+    int32_t unicastLocatorLimit = -1;
     /* The most remote participants, writers and readers this participant discovers (-1: no
      * bound of its own; the engine's own caps hold in any case). One more is not discovered (its
      * announcement is dropped, logged once until a place frees): a participant is discovered from

@@ -850,7 +850,7 @@ disc::ParticipantData Participant::Impl::announcedData() const
         d.ownChannels = disc::kOwnChannelServiceRequest;
     }
     d.builtinEndpoints = disc::kBuiltinParticipantAnnouncer | disc::kBuiltinParticipantDetector;
-    if (!protects(kParticipantSecurityLivelinessProtected)) {
+    if (messageWriter_ != nullptr && !protects(kParticipantSecurityLivelinessProtected)) {
         d.builtinEndpoints |= disc::kBuiltinParticipantMessageWriter | disc::kBuiltinParticipantMessageReader;
     }
     if (sedp_ != nullptr && config_.endpointDiscovery) {
@@ -858,8 +858,10 @@ disc::ParticipantData Participant::Impl::announcedData() const
     }
     if (config_.security != nullptr) {
         d.builtinEndpoints |= kBuiltinStatelessMessageWriter | kBuiltinStatelessMessageReader |
-                              kBuiltinVolatileSecureWriter | kBuiltinVolatileSecureReader |
-                              kBuiltinParticipantMessageSecureWriter | kBuiltinParticipantMessageSecureReader;
+                              kBuiltinVolatileSecureWriter | kBuiltinVolatileSecureReader;
+        if (secureMessageWriter_ != nullptr) {
+            d.builtinEndpoints |= kBuiltinParticipantMessageSecureWriter | kBuiltinParticipantMessageSecureReader;
+        }
         d.identityToken = config_.identityToken;
         d.permissionsToken = config_.permissionsToken;
         d.securityInfo = config_.securityInfo;
@@ -1270,7 +1272,7 @@ void Participant::Impl::announceToNewParticipantAgain(const GuidPrefix &prefix, 
  * message of each kind, and a reader of the remote participants' messages. */
 bool Participant::Impl::startParticipantMessages()
 {
-    if (!createParticipantMessages(kEntityIdParticipantMessageWriter, kEntityIdParticipantMessageReader, false,
+    if (config_.participantMessages && !createParticipantMessages(kEntityIdParticipantMessageWriter, kEntityIdParticipantMessageReader, false,
                                    &messageWriter_, &messageReader_)) {
         return false;
     }
@@ -1395,7 +1397,7 @@ bool Participant::Impl::createParticipantMessages(EntityId writerId, EntityId re
 
 void Participant::Impl::matchParticipantMessages(const disc::ParticipantData &data)
 {
-    if (protects(kParticipantSecurityLivelinessProtected)) {
+    if (messageWriter_ == nullptr || protects(kParticipantSecurityLivelinessProtected)) {
         return;  // its messages go on the secure channel only
     }
     matchMessagePair(data, *messageWriter_, *messageReader_, disc::kBuiltinParticipantMessageReader,
@@ -1418,8 +1420,10 @@ void Participant::Impl::matchMessagePair(const disc::ParticipantData &data, Writ
 
 void Participant::Impl::unmatchParticipantMessages(const GuidPrefix &p)
 {
-    messageWriter_->unmatchReader(Guid{p, kEntityIdParticipantMessageReader});
-    messageReader_->unmatchWriter(Guid{p, kEntityIdParticipantMessageWriter});
+    if (messageWriter_ != nullptr) {
+        messageWriter_->unmatchReader(Guid{p, kEntityIdParticipantMessageReader});
+        messageReader_->unmatchWriter(Guid{p, kEntityIdParticipantMessageWriter});
+    }
     if (secureMessageWriter_ != nullptr) {
         secureMessageWriter_->unmatchReader(Guid{p, kEntityIdParticipantMessageSecureReader});
         secureMessageReader_->unmatchWriter(Guid{p, kEntityIdParticipantMessageSecureWriter});
@@ -1445,6 +1449,9 @@ void Participant::Impl::sendParticipantMessage(const ParticipantMessageKind &kin
     std::memcpy(key.data(), prefix_.data(), 12);
     std::memcpy(key.data() + 12, kind.data(), 4);
     const auto &writer = protects(kParticipantSecurityLivelinessProtected) ? secureMessageWriter_ : messageWriter_;
+    if (writer == nullptr) {
+        return;  // the channel is off
+    }
     writer->write(payload.data(), payload.size(), &key, ChangeKind::Alive, osapi::wallClockNow(),
                   std::chrono::milliseconds(0));
 }

@@ -569,6 +569,7 @@ private:
                           std::vector<std::unique_ptr<netio::ReceiveResource>> *opened, std::vector<uint32_t> *ports);
 
     bool reserveIndex();
+    void limitUnicast(std::vector<netio::Locator> *locators) const;
 
     void openMulticast();
 

@@ -127,7 +127,7 @@ bool Participant::Impl::startSecureMessages()
  * submessages), and the plain one is neither announced nor matched. */
 bool Participant::Impl::startSecureParticipantMessages()
 {
-    return createParticipantMessages(kEntityIdParticipantMessageSecureWriter,
+    return !config_.participantMessages || createParticipantMessages(kEntityIdParticipantMessageSecureWriter,
                                      kEntityIdParticipantMessageSecureReader,
                                      protects(kParticipantSecurityLivelinessProtected), &secureMessageWriter_,
                                      &secureMessageReader_);

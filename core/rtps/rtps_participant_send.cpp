@@ -279,6 +279,8 @@ bool Participant::Impl::relocate(bool announceEndpoints)
     }
     filterUserLocators(&user);
     meta = metatrafficOnly(std::move(meta));
+    limitUnicast(&meta);
+    limitUnicast(&user);
     std::vector<netio::Locator> previous;
     bool changed = false;
     {
@@ -537,6 +539,14 @@ bool Participant::Impl::openUnicastOrAny(uint32_t port, std::vector<netio::Locat
     return false;
 }
 
+/* Keeps the first locators of a unicast list, as many as the participant announces. */
+void Participant::Impl::limitUnicast(std::vector<netio::Locator> *locators) const
+{
+    if (config_.unicastLocatorLimit >= 0 && locators->size() > static_cast<std::size_t>(config_.unicastLocatorLimit)) {
+        locators->resize(static_cast<std::size_t>(config_.unicastLocatorLimit));
+    }
+}
+
 bool Participant::Impl::reserveIndex()
 {
     const int32_t maxIndex = netio::maxParticipantIndex(config_.ports);
@@ -561,6 +571,8 @@ bool Participant::Impl::reserveIndex()
             index_ = index;
             metaUnicast_ = metatrafficOnly(std::move(metaLocators));
             userUnicast_ = std::move(userLocators);
+            limitUnicast(&metaUnicast_);
+            limitUnicast(&userUnicast_);
             metaPorts_ = std::move(metaPorts);
             userPorts_ = std::move(userPorts);
             for (auto &r : opened) {

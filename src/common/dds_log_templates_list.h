@@ -110,6 +110,11 @@
     X(DDS_LOG_QOS_HEADER, 0x020F0CB2, "Using the following QoS (only non-default values are shown):\n") \
     X(DDS_LOG_BUFFER_TOO_SMALL_d, 0x020F0CB3, "buffer must be at least length %d\n") \
     X(DDS_LOG_TO_STRING_ERROR_s, 0x020F0CB4, "ERROR: Failed to convert '%s' object to string\n") \
+    X(DDS_LOG_NO_DEFAULT_UNICAST_TRANSPORT_LOCATORS, 0x020F0CB5, "no default unicast locators\n") \
+    X(DDS_LOG_NO_DISCOVERY_TRANSPORT_LOCATORS, 0x020F0CB6, "no locators for discovery\n") \
+    X(DDS_LOG_INVALID_MULTICAST_GROUP_ADDRESS_s, 0x020F0CB7, "ignoring invalid multicast group address: %s\n") \
+    X(DDS_LOG_GET_TRANSPORT_INFO_SIZE_ZERO, 0x020F0CB8, \
+      "Will not get transport information because Domain Participant's resource limit transport_info_list_max_length == 0\n") \
     X(DDS_LOG_XML_PARSER_UNDEFINED_PI_BYTEDATA_ds, 0x020F45A0, "Parse error at line %d: processing instruction <?%s HEX|DEC?> missing\n") \
     X(DDS_LOG_XML_PARSER_INVALID_BYTEDATA_ds, 0x020F45A1, "Parse error at line %d: the value of '%s' is not valid for a hex binary\n") \
     X(DDS_LOG_XML_PARSER_ASSERT_PROPERTY_FAILURE_s, 0x020F45A2, "Internal error asserting the property: %s\n") \

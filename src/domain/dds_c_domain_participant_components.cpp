@@ -12,6 +12,7 @@
 #include "dave/participant/dave_participant.h"
 #include "dave/qos/dave_qos.h"
 #include "domain/dds_c_domain_participant_qos_translate.h"
+#include "redevadi/qos/dds_c_property.h"
 
 namespace {
 
@@ -154,6 +155,13 @@ DDS_ReturnCode_t DDS_DomainParticipantLiveliness_initialize(DDS_DomainParticipan
     DDS_DomainParticipantLivelinessSettingsI settings;
     std::memset(&settings, 0, sizeof(settings));
     DDS_DomainParticipantQos_to_liveliness_property(qos, &property, &settings);
+    /* A channel the participant will not enable is not run by the core at all: it would otherwise
+     * announce and send from the participant's start. */
+    DDS_Boolean autoEnable = DDS_BOOLEAN_TRUE;
+    DDS_PropertyQosPolicyHelper_lookup_boolean_property(const_cast<DDS_PropertyQosPolicy *>(&qos->property),
+                                                        &autoEnable, "dds.domain_participant.auto_enable_liveliness",
+                                                        DDS_BOOLEAN_TRUE);
+    property.notEnabled = autoEnable ? 0 : 1;
     self->inter_participant =
             DAVEInterParticipant_new(participant, DAVEParticipant_getFacade(participant), ea, ea, &property, worker);
     if (self->inter_participant == nullptr) {

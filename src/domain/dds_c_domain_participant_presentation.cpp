@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "dave/participant/dave_participant_autoenable.h"
 #include "dave/common/dave_retcode.h"
 #include "dave/topic/dave_topic.h"
+#include "netio/netio_locator.h"
 #include "osapi/osapi_heap.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/common/dds_c_retcode.h"
@@ -227,6 +229,36 @@ bool makePropertyAndSettings(DAVEParticipantProperty &property, DAVEParticipantS
                                                    "DDS_DomainParticipantPresentation_initialize") != 0;
 }
 
+/* Whether each discovery multicast receive address ("[transport://]address") that is an IP
+ * address is a multicast group; the first that is not is logged. Texts that are no IP address
+ * are left to the transports (which ignore what they cannot receive on). */
+bool multicastGroupsValid(const DDS_StringSeq &addresses)
+{
+    auto *list = const_cast<DDS_StringSeq *>(&addresses);
+    for (DDS_Long i = 0; i < DDS_StringSeq_get_length(list); ++i) {
+        const char *text = DDS_StringSeq_get(list, i);
+        if (text == nullptr) {
+            continue;
+        }
+        std::string address = text;
+        const std::size_t scheme = address.find("://");
+        if (scheme != std::string::npos) {
+            address.erase(0, scheme + 3);
+        }
+        if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
+            address = address.substr(1, address.size() - 2);
+        }
+        vox::netio::Address parsed{};
+        bool v6 = false;
+        if (vox::netio::parseAddress(address.c_str(), &parsed, &v6) && !vox::netio::isMulticastAddress(parsed)) {
+            const std::string shown = vox::netio::addressToString(parsed).substr(0, 72);
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_INVALID_MULTICAST_GROUP_ADDRESS_s, shown.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 void warnNoValidLocators()
 {
     DDSLog_warnTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_EMPTY_TEMPLATE, "%s",
@@ -365,6 +397,7 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_initialize(
         releaseCached(self);
         return DDS_RETCODE_ERROR;
     }
+    settings.unicastLocatorLimit = self->max_announced_locator_list_size;
     /* What remote participants learn besides the name and user data: the properties marked to
      * propagate (the system information ones among them) and the partitions. The core copies
      * the texts. */
@@ -469,10 +502,17 @@ DDS_StatusMask DDS_DomainParticipantPresentation_get_status_changes(DDS_DomainPa
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable(DDS_DomainParticipantPresentation *self,
-                                                          const DDS_DomainParticipantQos *,
+                                                          const DDS_DomainParticipantQos *qos,
                                                           DDS_DomainParticipantConfigurator *configurator,
                                                           DDS_Boolean *enable_contained, ZIZOWorker *worker)
 {
+    /* Every discovery multicast receive address must be a multicast group. */
+    if (!multicastGroupsValid(self->discovery.multicast_receive_addresses)) {
+        return DDS_RETCODE_ERROR;
+    }
+    if (qos != nullptr && qos->resource_limits.transport_info_list_max_length == 0) {
+        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_GET_TRANSPORT_INFO_SIZE_ZERO);
+    }
     /* The transports the configurator chose (and the settings parsed from the transport
      * properties) are what the core participant opens. */
     if (configurator != nullptr && configurator->state == 1 &&
@@ -525,6 +565,12 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable(DDS_DomainParticipantP
     if (DAVEParticipant_hasNoUnicastLocator(self->participant)) {
         /* A fixed participant index: the participant runs without a locator, with a warning. */
         warnNoValidLocators();
+    }
+    if (self->default_unicast_locators.count <= 0) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NO_DEFAULT_UNICAST_TRANSPORT_LOCATORS);
+    }
+    if (self->metatraffic_unicast_locators.count <= 0 && self->metatraffic_multicast_locators.count <= 0) {
+        DDSLog_warn(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_NO_DISCOVERY_TRANSPORT_LOCATORS);
     }
     (void) DDS_DomainParticipantPresentation_log_peers_and_locators(self, worker);
     self->entryports_reserved = DDS_BOOLEAN_TRUE;

@@ -28,6 +28,8 @@ constexpr const char *kMaxLocatorsKey = "dds.domain_participant.max_announced_lo
 constexpr const char *kThreadTimeoutKey =
         "dds.domain_participant.asynchronous_publisher_thread_destruction_timeout";
 constexpr const char *kDirectedWriteKey = "dds.participant.directed_write_serialization_kind";
+constexpr const char *kAlignmentKey = "dds.participant.use_45d_compatible_alignment_enforcement";
+constexpr const char *kDiscoveryMismatchKey = "dds.participant.discovery_config.log_discovery_mismatch";
 
 const char *lookup(const DDS_DomainParticipantQos &qos, const char *key)
 {
@@ -220,6 +222,22 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_read_propertiesI(DDS_DomainPa
     if (!threadTimeoutValid(*qos)) {
         LOG_THREAD_TIMEOUT_REFUSED();
         return DDS_RETCODE_ERROR;
+    }
+    /* Two switches that must read as booleans when given. */
+    DDS_Boolean flag = DDS_BOOLEAN_FALSE;
+    if (const char *value = lookup(*qos, kAlignmentKey)) {
+        if (DDSPropertyQosPolicy_propertyValueToBoolean(value, &flag) != DDS_RETCODE_OK) {
+            DDSLog_exception(kSubmodule, VOX_LOG_INVALID_s, kAlignmentKey);
+            return DDS_RETCODE_ERROR;
+        }
+    }
+    if (const char *value = lookup(*qos, kDiscoveryMismatchKey)) {
+        if (DDSPropertyQosPolicy_propertyValueToBoolean(value, &flag) != DDS_RETCODE_OK) {
+            DDSLog_exceptionTemplate(kSubmodule, VOX_LOG_FAILED_TO_CONVERT_TEMPLATE,
+                                     "expected boolean value for property %s, got %s\n", kDiscoveryMismatchKey,
+                                     value);
+            return DDS_RETCODE_ERROR;
+        }
     }
     if (const char *value = lookup(*qos, kDirectedWriteKey)) {
         bool number = false;

@@ -253,6 +253,26 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
     coreQos.dataTags.maximum = static_cast<uint32_t>(tags.size());
     coreQos.dataTags.length = static_cast<uint32_t>(tags.size());
     coreQos.dataTags.elements = tags.empty() ? nullptr : tags.data();
+    /* The properties the writer propagates, lent likewise: the core announces them. */
+    std::vector<DAVEProperty> propagated;
+    try {
+        auto *properties = const_cast<DDS_PropertySeq *>(&qos->property.value);
+        for (DDS_Long i = 0; i < DDS_PropertySeq_get_length(properties); ++i) {
+            const DDS_Property_t *property = DDS_PropertySeq_get_reference(properties, i);
+            if (property != nullptr && property->propagate && property->name != nullptr) {
+                propagated.push_back(DAVEProperty{property->name, property->value, 1});
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_OUT_OF_RESOURCES_s, "property");
+        VOXOsapiHeap_free(coreQos.availability.groups);
+        DDS_TransportEncapsulationQosPolicy_free_presentation_qos_policy(&coreQos.encapsulation);
+        releaseChannels();
+        return nullptr;
+    }
+    coreQos.property.maximum = static_cast<uint32_t>(propagated.size());
+    coreQos.property.length = static_cast<uint32_t>(propagated.size());
+    coreQos.property.elements = propagated.empty() ? nullptr : propagated.data();
     /* The monitoring topics' writers have fixed object ids; every other writer's is built from its
      * protocol policy and key kind. */
     DDS_UnsignedLong objectId = DDS_Entity_generateExternalBuiltinObjectId(2, description, 0);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <strings.h>
 #include <new>
+#include <vector>
 
 #include "cdr/cdr_stream.h"
 #include "dave/condition/dave_condition.h"
@@ -389,6 +390,20 @@ DAVEPsReader *DDS_DataReader_create_presentation_readerI(
     const char *topicName = DDS_TopicDescription_get_name(topic_description);
     const DDS_UnsignedLong objectId =
             DDS_DataReader_generateObjectId(subscriber, topic_description, requested_kind, &qos->protocol);
+    /* The properties the reader propagates, lent to the core (it copies them) to be announced. */
+    std::vector<DAVEProperty> propagated;
+    try {
+        auto *properties = const_cast<DDS_PropertySeq *>(&qos->property.value);
+        for (DDS_Long i = 0; i < DDS_PropertySeq_get_length(properties); ++i) {
+            const DDS_Property_t *property = DDS_PropertySeq_get_reference(properties, i);
+            if (property != nullptr && property->propagate && property->name != nullptr) {
+                propagated.push_back(DAVEProperty{property->name, property->value, 1});
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "property");
+        return nullptr;
+    }
     /* The core reader QoS with the reader's own receive locators, where its writers are to send to
      * it, and the encapsulations it accepts there (announced with them). */
     DAVEPsReaderQos coreQos;
@@ -462,6 +477,9 @@ DAVEPsReader *DDS_DataReader_create_presentation_readerI(
         coreQos.contentFilteredTopic = static_cast<const DAVEContentFilteredTopic *>(
                 DDS_TopicDescription_get_presentation_topicI(topic_description));
     }
+    coreQos.property.maximum = static_cast<uint32_t>(propagated.size());
+    coreQos.property.length = static_cast<uint32_t>(propagated.size());
+    coreQos.property.elements = propagated.empty() ? nullptr : propagated.data();
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t autoenable = 0;
     DAVEPsReader *core = DAVEParticipant_createLocalReaderWithObjectId(

@@ -387,3 +387,125 @@ TEST_F(MatchedTest, MatchedAndDiscoveredData)
     DDS_TopicBuiltinTopicData_finalize(&topic);
     DDS_InstanceHandleSeq_finalize(&topics);
 }
+
+namespace {
+
+/* The value of the property of that name, or nullptr when there is none. */
+const char *propertyValue(DDS_PropertyQosPolicy &policy, const char *name)
+{
+    const DDS_Property_t *property = DDS_PropertyQosPolicyHelper_lookup_property(&policy, name);
+    return property != nullptr ? property->value : nullptr;
+}
+
+/* The four words of an instance handle, as a builtin topic key holds them. */
+bool sameKey(const DDS_BuiltinTopicKey_t &key, const DDS_InstanceHandle_t &handle)
+{
+    for (int i = 0; i < 4; ++i) {
+        const DDS_UnsignedLong word = static_cast<DDS_UnsignedLong>(handle.value[4 * i]) << 24 |
+                                      static_cast<DDS_UnsignedLong>(handle.value[4 * i + 1]) << 16 |
+                                      static_cast<DDS_UnsignedLong>(handle.value[4 * i + 2]) << 8 |
+                                      handle.value[4 * i + 3];
+        if (static_cast<DDS_UnsignedLong>(key.value[i]) != word) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// A remote participant learns of a writer its publisher's key and the properties it propagates
+// (and not the others), through the matched publication data, the participant's query and the
+// builtin publication reader; of a reader, likewise its subscriber's key and its propagated
+// properties.
+TEST_F(MatchedTest, GroupKeysAndPropagatedProperties)
+{
+    DDS_Topic *writerTopic =
+            DDS_DomainParticipant_create_topic(writerSide_, "Announced", DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT,
+                                               nullptr, 0);
+    DDS_Topic *readerTopic =
+            DDS_DomainParticipant_create_topic(readerSide_, "Announced", DDS_StringTYPENAME, &DDS_TOPIC_QOS_DEFAULT,
+                                               nullptr, 0);
+    ASSERT_NE(writerTopic, nullptr);
+    ASSERT_NE(readerTopic, nullptr);
+    DDS_DataWriterQos writerQos;
+    DDS_DataWriterQos_initialize(&writerQos);
+    DDS_Publisher_get_default_datawriter_qos(publisher_, &writerQos);
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&writerQos.property, "app.writer.shared", "w1", DDS_BOOLEAN_TRUE),
+              DDS_RETCODE_OK);
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&writerQos.property, "app.writer.own", "w2", DDS_BOOLEAN_FALSE),
+              DDS_RETCODE_OK);
+    DDS_DataWriter *w = DDS_Publisher_create_datawriter(publisher_, writerTopic, &writerQos, nullptr, 0);
+    DDS_DataWriterQos_finalize(&writerQos);
+    DDS_DataReaderQos readerQos;
+    DDS_DataReaderQos_initialize(&readerQos);
+    DDS_Subscriber_get_default_datareader_qos(subscriber_, &readerQos);
+    ASSERT_EQ(DDS_PropertyQosPolicyHelper_add_property(&readerQos.property, "app.reader.shared", "r1", DDS_BOOLEAN_TRUE),
+              DDS_RETCODE_OK);
+    DDS_DataReader *r = DDS_Subscriber_create_datareader(subscriber_, DDS_Topic_as_topicdescription(readerTopic),
+                                                         &readerQos, nullptr, 0);
+    DDS_DataReaderQos_finalize(&readerQos);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(r, nullptr);
+    const DDS_InstanceHandle_t writerHandle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(w));
+    const DDS_InstanceHandle_t readerHandle = DDS_Entity_get_instance_handle(DDS_DataReader_as_entity(r));
+    const DDS_InstanceHandle_t publisherHandle = DDS_Entity_get_instance_handle(DDS_Publisher_as_entity(publisher_));
+    const DDS_InstanceHandle_t subscriberHandle =
+            DDS_Entity_get_instance_handle(DDS_Subscriber_as_entity(subscriber_));
+    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+    ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                return DDS_DataReader_get_matched_publications(r, &handles) == DDS_RETCODE_OK &&
+                       DDS_InstanceHandleSeq_get_length(&handles) == 1 &&
+                       DDS_DataWriter_get_matched_subscriptions(w, &handles) == DDS_RETCODE_OK &&
+                       DDS_InstanceHandleSeq_get_length(&handles) == 1;
+            },
+            20s, 10ms));
+    DDS_InstanceHandleSeq_finalize(&handles);
+
+    const auto checkPublication = [&](DDS_PublicationBuiltinTopicData &data) {
+        EXPECT_TRUE(sameKey(data.publisher_key, publisherHandle))
+                << std::hex << data.publisher_key.value[3] << " " << publisherHandle.value[15];
+        EXPECT_STREQ(propertyValue(data.property, "app.writer.shared"), "w1");
+        EXPECT_EQ(propertyValue(data.property, "app.writer.own"), nullptr);
+    };
+    DDS_PublicationBuiltinTopicData publication;
+    ASSERT_TRUE(DDS_PublicationBuiltinTopicData_initialize(&publication));
+    ASSERT_EQ(DDS_DataReader_get_matched_publication_data(r, &publication, &writerHandle), DDS_RETCODE_OK);
+    checkPublication(publication);
+    ASSERT_EQ(DDS_DomainParticipant_get_publication_data(readerSide_, &publication, &writerHandle), DDS_RETCODE_OK);
+    checkPublication(publication);
+    DDS_PublicationBuiltinTopicData_finalize(&publication);
+
+    auto *publications = DDS_PublicationBuiltinTopicDataDataReader_narrow(
+            DDS_Subscriber_lookup_datareader(DDS_DomainParticipant_get_builtin_subscriber(readerSide_), "DCPSPublication"));
+    ASSERT_NE(publications, nullptr);
+    bool seen = false;
+    EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                DDS_PublicationBuiltinTopicDataSeq data = DDS_SEQUENCE_INITIALIZER;
+                DDS_SampleInfoSeq infos = DDS_SEQUENCE_INITIALIZER;
+                if (DDS_PublicationBuiltinTopicDataDataReader_read(publications, &data, &infos, DDS_LENGTH_UNLIMITED,
+                                                                   DDS_ANY_SAMPLE_STATE, DDS_ANY_VIEW_STATE,
+                                                                   DDS_ANY_INSTANCE_STATE) != DDS_RETCODE_OK) {
+                    return false;
+                }
+                for (DDS_Long i = 0; i < DDS_SampleInfoSeq_get_length(&infos) && !seen; ++i) {
+                    DDS_PublicationBuiltinTopicData *sample = DDS_PublicationBuiltinTopicDataSeq_get_reference(&data, i);
+                    if (DDS_SampleInfoSeq_get_reference(&infos, i)->valid_data && sameKey(sample->key, writerHandle)) {
+                        seen = true;
+                        checkPublication(*sample);
+                    }
+                }
+                DDS_PublicationBuiltinTopicDataDataReader_return_loan(publications, &data, &infos);
+                return seen;
+            },
+            20s));
+
+    DDS_SubscriptionBuiltinTopicData subscription;
+    ASSERT_TRUE(DDS_SubscriptionBuiltinTopicData_initialize(&subscription));
+    ASSERT_EQ(DDS_DataWriter_get_matched_subscription_data(w, &subscription, &readerHandle), DDS_RETCODE_OK);
+    EXPECT_TRUE(sameKey(subscription.subscriber_key, subscriberHandle));
+    EXPECT_STREQ(propertyValue(subscription.property, "app.reader.shared"), "r1");
+    DDS_SubscriptionBuiltinTopicData_finalize(&subscription);
+}

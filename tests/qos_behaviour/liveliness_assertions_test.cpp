@@ -28,7 +28,7 @@ using testsupport::waitUntil;
 /* DATA submessages (id 0x15) of the participant-message writer (entity 0x000200c2) that
  * `participant` sent, in a capture file: the writer id sits 12 octets into the submessage, and the
  * RTPS header before it carries the sender's GUID prefix 8 octets in. */
-int participantMessages(const std::string &file, DDS_DomainParticipant *participant)
+int participantMessages(const std::string &file, DDS_DomainParticipant *participant, bool heartbeatsToo = false)
 {
     DDS_GUID_t guid{};
     DDS_Entity_get_guid(DDS_DomainParticipant_as_entity(participant), &guid);
@@ -38,7 +38,10 @@ int participantMessages(const std::string &file, DDS_DomainParticipant *particip
     const std::string writerId("\x00\x02\x00\xc2", 4);
     int count = 0;
     for (std::size_t at = bytes.find(writerId, 12); at != std::string::npos; at = bytes.find(writerId, at + 1)) {
-        if (static_cast<unsigned char>(bytes[at - 12]) != 0x15) {
+        // A HEARTBEAT (id 0x07) names its writer 8 octets into the submessage.
+        const bool data = static_cast<unsigned char>(bytes[at - 12]) == 0x15;
+        const bool heartbeat = heartbeatsToo && static_cast<unsigned char>(bytes[at - 8]) == 0x07;
+        if (!data && !heartbeat) {
             continue;
         }
         const std::size_t header = bytes.rfind("RTPS", at);
@@ -70,11 +73,18 @@ protected:
         (void) std::system(("rm -rf '" + directory_ + "'").c_str());
     }
 
-    DDS_DomainParticipant *create()
+    /* `liveliness`: the participant's liveliness channel is enabled with it (the default). */
+    DDS_DomainParticipant *create(bool liveliness = true)
     {
         DDS_DomainParticipantQos qos;
         DDS_DomainParticipantQos_initialize(&qos);
         EXPECT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+        if (!liveliness) {
+            EXPECT_EQ(DDS_PropertyQosPolicyHelper_add_property(&qos.property,
+                                                               "dds.domain_participant.auto_enable_liveliness",
+                                                               "false", DDS_BOOLEAN_FALSE),
+                      DDS_RETCODE_OK);
+        }
         EXPECT_TRUE(DDS_StringSeq_ensure_length(&qos.discovery.initial_peers, 1, 1));
         DDS_String_free(*DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0));
         *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("127.0.0.1");
@@ -156,6 +166,43 @@ TEST_F(LivelinessAssertions, TheWriterSetsHowOftenItsParticipantAssertsIt)
     // send fewer of the frequent ones, never as many of the rare ones.
     EXPECT_GE(fewer, 1);
     EXPECT_GE(more, 3 * fewer) << fewer << " and " << more << " participant messages";
+}
+
+/* A participant whose liveliness channel is not enabled with it sends nothing on that channel
+ * (no liveliness message, no heartbeat of its writer), even for a writer whose automatic
+ * liveliness would be asserted twenty times a second and while it asserts its own liveliness;
+ * beside it, a participant with the channel sends them. */
+TEST_F(LivelinessAssertions, AParticipantWithoutItsLivelinessChannelSendsNoLivelinessMessage)
+{
+    DDS_DomainParticipant *quiet = create(false);
+    DDS_DomainParticipant *usual = create();
+    DDS_DomainParticipant *subscriber = create();
+    ASSERT_NE(quiet, nullptr);
+    ASSERT_NE(usual, nullptr);
+    ASSERT_NE(subscriber, nullptr);
+    DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+            subscriber, DDS_Topic_as_topicdescription(topic(subscriber)), &DDS_DATAREADER_QOS_DEFAULT, nullptr,
+            DDS_STATUS_MASK_NONE);
+    ASSERT_NE(reader, nullptr);
+    DDS_DataWriter *quietWriter = writer(quiet, 20);
+    DDS_DataWriter *usualWriter = writer(usual, 20);
+    ASSERT_NE(quietWriter, nullptr);
+    ASSERT_NE(usualWriter, nullptr);
+    ASSERT_TRUE(matched(quietWriter));
+    ASSERT_TRUE(matched(usualWriter));
+    const std::string quietFile = directory_ + "/quiet.pcapng";
+    const std::string usualFile = directory_ + "/usual.pcapng";
+    ASSERT_TRUE(KOVA_Utility_start_network_capture_for_participant(quiet, quietFile.c_str()));
+    ASSERT_TRUE(KOVA_Utility_start_network_capture_for_participant(usual, usualFile.c_str()));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(DDS_DomainParticipant_assert_liveliness(quiet), DDS_RETCODE_OK);
+        EXPECT_EQ(DDS_DomainParticipant_assert_liveliness(usual), DDS_RETCODE_OK);
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(KOVA_Utility_stop_network_capture_for_participant(quiet));
+    ASSERT_TRUE(KOVA_Utility_stop_network_capture_for_participant(usual));
+    EXPECT_EQ(participantMessages(quietFile, quiet, true), 0);
+    EXPECT_GE(participantMessages(usualFile, usual, true), 1);
 }
 
 }  // namespace

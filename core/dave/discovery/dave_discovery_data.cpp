@@ -735,6 +735,7 @@ bool copyEndpointFromEngine(const disc::EndpointData &data, DAVEEndpointParamete
     out->disablePositiveAcks = data.qos.disablePositiveAcks ? 1 : 0;
     out->serviceKind = data.qos.serviceKind;
     out->virtualGuid = dave::toDave(data.virtualGuid);
+    out->groupObjectId = data.groupEntityId.value;
     if (!data.entityName.empty() && (out->entityName.name = copyString(data.entityName)) == nullptr) {
         return false;
     }
@@ -980,6 +981,7 @@ bool endpointToEngine(const DAVEGuid &participantGuid, const DAVEGuid &guid, con
     q.disablePositiveAcks = in.disablePositiveAcks != 0;
     q.serviceKind = in.serviceKind;
     out->virtualGuid = dave::toEngine(in.virtualGuid);
+    out->groupEntityId.value = in.groupObjectId;
     out->userData = octetsOf(in.userData);
     out->topicData = octetsOf(in.topicData);
     out->groupData = octetsOf(in.groupData);

@@ -61,6 +61,7 @@ DAVEInterParticipant *DAVEInterParticipant_new(DAVEParticipant *participant, voi
     self->participant = participant;
     self->property = *property;
     vox::dave::setParticipantMessageReaderReliable(participant, property->reliableReader != 0);
+    vox::dave::setParticipantMessages(participant, property->notEnabled == 0);
     return self;
 }
 

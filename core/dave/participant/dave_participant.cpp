@@ -100,6 +100,7 @@ void DAVEParticipantSettings_initialize(DAVEParticipantSettings *self)
     std::memset(self, 0, sizeof(*self));
     self->participantIndex = -1;
     self->autoenableCreatedEntities = 1;
+    self->unicastLocatorLimit = -1;
     self->computedCrcKind = 1;
     self->facade.checkCrc = 0;
     for (DAVEThreadProperty *thread : {&self->facade.threads.eventThread, &self->facade.threads.receiveThread}) {

@@ -180,6 +180,10 @@ struct DAVEParticipantSettings {
     /* The limits of the builtin data types' samples, told to their type plug-ins when attached
      * for the participant's endpoints (DAVEParticipant_getTypePluginParticipantInfo). */
     struct DAVETypePluginParticipantInfo typePluginInfo;
+    /* The most locators the participant announces in each of its unicast lists (metatraffic and
+     * default), the first ones its transports give; -1 (the initial value): no bound. 0 leaves
+     * both lists empty. */
+    int32_t unicastLocatorLimit;
 };
 
 /* ---- Listener tables and hooks of the library ---------------------------------------------------- */

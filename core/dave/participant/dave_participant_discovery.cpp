@@ -126,6 +126,13 @@ void setParticipantMessageReaderReliable(DAVEParticipant *participant, bool reli
     }
 }
 
+void setParticipantMessages(DAVEParticipant *participant, bool run)
+{
+    if (participant != nullptr) {
+        participant->participantMessages.store(run);
+    }
+}
+
 }  // namespace vox::dave
 
 using namespace vox;

@@ -33,6 +33,9 @@ bool ignoreWithPlace(DAVEParticipant *participant, rtps::Participant &engine, Ig
 /* Whether the participant-message (liveliness) reader of the engine participant made by the next
  * DAVEParticipant_enable asks for reliable delivery (the liveliness channel's property). */
 void setParticipantMessageReaderReliable(DAVEParticipant *participant, bool reliable);
+/* Whether the engine participant made by the next DAVEParticipant_enable runs the
+ * participant-message (liveliness) channel at all. */
+void setParticipantMessages(DAVEParticipant *participant, bool run);
 
 }  // namespace vox::dave
 

@@ -136,6 +136,7 @@ rtps::ParticipantConfig vox::dave::engineConfig(DAVEParticipant *self, ZIZOWorke
             engineThreadSettings(self, self->threadFactories[1], self->settings.facade.threads.receiveThread);
     config.domainId = self->domainId;
     config.participantIndex = self->settings.participantIndex;
+    config.unicastLocatorLimit = self->settings.unicastLocatorLimit;
     config.guidPrefix = enginePrefix(self->guid);
     const int32_t *ports = self->settings.wellKnownPorts;
     config.ports = netio::WellKnownPorts{ports[0], ports[1], ports[2], ports[3], ports[4], ports[5], ports[6]};
@@ -184,6 +185,7 @@ rtps::ParticipantConfig vox::dave::engineConfig(DAVEParticipant *self, ZIZOWorke
         }
         config.purgeByLiveliness = self->property.purgeByLiveliness != 0;
         config.participantMessageReaderReliable = self->participantMessageReaderReliable.load();
+        config.participantMessages = self->participantMessages.load();
         config.defaultDomainAnnouncementPeriod =
                 toMilliseconds(self->spdpBase.defaultDomainAnnouncementPeriod, std::chrono::milliseconds(0));
         for (const auto &[from, to] :

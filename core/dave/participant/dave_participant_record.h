@@ -101,6 +101,9 @@ struct DAVEParticipant {
     DAVESedpProperty sedp{};
     /* Set by the liveliness channel before enabling (dave_liveliness.cpp). */
     std::atomic<bool> participantMessageReaderReliable{false};
+    /* Whether the liveliness channel runs in the engine (off when the channel is made not to be
+     * enabled with the participant); set by the channel before enabling. */
+    std::atomic<bool> participantMessages{true};
 
     // Guarded by `mutex`.
     mutable std::mutex mutex;

@@ -360,6 +360,9 @@ struct DAVELivelinessProperty {
     struct DAVESrWriterProperty participantMessageWriter;
     struct DAVESrReaderProperty participantMessageReader;
     int32_t reliableReader;
+    /* Non-zero: the channel is not to be enabled with its participant, so its writer and reader
+     * are neither made nor announced, and no liveliness message is sent. */
+    int32_t notEnabled;
 };
 
 VOX_EXTERN_C_BEGIN

@@ -79,6 +79,15 @@ bool storeQos(DAVEPsReader *reader, const DAVEPsReaderQos &qos)
     reader->qos.availability.groupCapacity = 0;
     reader->qos.availability.strings = nullptr;
     reader->qos.security.properties = nullptr;
+    /* Likewise the properties: those it propagates are kept (at creation). */
+    if (qos.property.elements != nullptr) {
+        try {
+            reader->propagated = dave::propagatedProperties(qos.property);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
+    reader->qos.property = DAVESequenceProperty{};
     return true;
 }
 
@@ -263,6 +272,8 @@ bool enableReaderHistory(DAVEPsReader *reader, DAVEReturnCode_t *reason, ZIZOWor
     }
     config.topicData = topicDataOf(reader->participant, config.topicName);
     config.groupData = groupDataOf(reader->group);
+    config.properties = reader->propagated;
+    config.groupEntityId.value = reader->group != nullptr ? reader->group->guid.value[3] : 0;
     config.timeBasedFilter = reader->qos.timeBasedFilter.minimumSeparation;
     config.contentFilter = announcedFilter(reader->qos);
     reader->appAckMode = reader->qos.reliability.kind == DAVE_RELIABILITY_RELIABLE

@@ -171,6 +171,9 @@ struct DAVEPsReaderQos {
     /* The reader's DDS Security endpoint attributes (mask 0: none), fixed at creation: a QoS
      * change keeps those the reader was made with. The properties are not kept. */
     struct DAVEEndpointSecurityAttributes security;
+    /* The reader's properties (borrowed, at creation only): those marked to propagate are
+     * announced with it. */
+    struct DAVESequenceProperty property;
 };
 
 /* Core status records of a reader. Counts are totals and changes since the last read with

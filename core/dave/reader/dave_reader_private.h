@@ -729,6 +729,7 @@ struct DAVEPsReader : rtps::ReaderListener, rtps::MatchListener {
     int32_t streamRoom = -1;  // max_remote_virtual_writers (-1: no bound)
     int64_t heldCount = 0;
     std::vector<std::pair<std::string, int32_t>> requiredGroups;  // set at creation
+    std::vector<std::pair<std::string, std::string>> propagated;  // announced properties, set at creation
     std::map<rtps::Guid, std::string> matchedRoles;
     std::map<rtps::Guid, VirtualStream> virtualStreams;
     void setUpVirtualHold();

@@ -139,6 +139,18 @@ std::vector<netio::Locator> toEngine(const DAVELocatorQosPolicy &list)
     return out;
 }
 
+std::vector<std::pair<std::string, std::string>> propagatedProperties(const DAVESequenceProperty &list)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (uint32_t i = 0; list.elements != nullptr && i < list.length; ++i) {
+        const DAVEProperty &property = list.elements[i];
+        if (property.propagate != 0 && property.name != nullptr) {
+            out.emplace_back(property.name, property.value != nullptr ? property.value : "");
+        }
+    }
+    return out;
+}
+
 void encapsulationsOf(const DAVELocatorQosPolicy &list, std::vector<disc::LocatorEncapsulations> *out)
 {
     const int32_t count = std::clamp<int32_t>(list.count, 0, DAVE_LOCATOR_LIST_MAX);

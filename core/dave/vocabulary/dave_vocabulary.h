@@ -98,6 +98,10 @@ VOXDllExport void applyEncapsulations(const std::vector<disc::LocatorEncapsulati
 
 /* ---- QoS ---------------------------------------------------------------------------------------- */
 
+/* The name-value pairs of the list's properties marked to propagate (what an endpoint announces
+ * of its properties), in order. */
+VOXDllExport std::vector<std::pair<std::string, std::string>> propagatedProperties(const DAVESequenceProperty &list);
+
 /* The policies of one writer or reader that discovery announces and matching compares, as the
  * presentation layer holds them. Deadline, latency budget and lifespan have no record of their
  * own there (a duration each); ownership strength is a plain word. */

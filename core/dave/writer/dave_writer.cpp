@@ -302,6 +302,7 @@ DAVEPsWriter *DAVEParticipant_createLocalWriter(DAVEParticipant *participant, DA
             const DAVEProperty &tag = qos->dataTags.elements[i];
             w->dataTags.emplace_back(tag.name != nullptr ? tag.name : "", tag.value != nullptr ? tag.value : "");
         }
+        w->propagated = dave::propagatedProperties(qos->property);
     } catch (const std::bad_alloc &) {
         setReason(reason, DAVE_RETCODE_OUT_OF_RESOURCES);
         return nullptr;
@@ -604,6 +605,8 @@ bool vox::dave::enableWriterEngine(DAVEPsWriter *self, DAVEReturnCode_t *reason,
         config.entityName = self->publicationName;
         config.roleName = self->publicationRole;
         config.dataTags = self->dataTags;
+        config.properties = self->propagated;
+        config.groupEntityId.value = self->group != nullptr ? self->group->guid.value[3] : 0;
         config.maxSamples = self->qos.maxSamples;
         config.livelinessAssertionsPerLease = self->qos.liveliness.assertionsPerLeaseDuration;
         config.durableDepth = durableDepthOf(self->qos);

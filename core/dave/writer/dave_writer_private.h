@@ -379,6 +379,8 @@ struct DAVEPsWriter final : rtps::MatchListener {
     disc::LocatorFilter announcedChannels;
     std::vector<int32_t> channelPriorities;
     std::vector<std::pair<std::string, std::string>> dataTags;
+    // The properties it propagates (qos.property's marked so, copied at creation), announced.
+    std::vector<std::pair<std::string, std::string>> propagated;
 
     // Set once enabled, taken away as the writer is destroyed: changed with both sendMutex and
     // mutex held, so read under either (a send uses it under sendMutex without a reference).

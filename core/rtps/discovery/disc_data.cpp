@@ -731,6 +731,11 @@ std::vector<uint8_t> encodeEndpointData(const EndpointData &data, bool little)
     const EndpointQos &q = data.qos;
     addGuid(list, little, rtps::kPidEndpointGuid, data.guid);
     addGuid(list, little, rtps::kPidParticipantGuid, data.participantGuid);
+    if (data.groupEntityId.value != 0) {
+        ValueWriter v(little);
+        v.w().entityId(data.groupEntityId);
+        v.addTo(list, rtps::kPidGroupEntityId);
+    }
     addString(list, little, rtps::kPidTopicName, data.topicName);
     addString(list, little, rtps::kPidTypeName, data.typeName);
     addSharedQos(list, little, q);
@@ -1022,6 +1027,10 @@ bool decodeEndpointData(const uint8_t *payload, std::size_t size, EndpointData *
             break;
         case rtps::kPidEntityName:
             ok = readString(r, &d.entityName);
+            break;
+        case rtps::kPidGroupEntityId:
+            d.groupEntityId = r.entityId();
+            ok = r.ok();
             break;
         case kPidOwnServiceKind: {
             /* Our vendor's parameters, kept by the caller for endpoints of our vendor only; a

@@ -277,7 +277,10 @@ struct EndpointData {
      * own parameter when set and kept only from endpoints of our vendor; for the builtin
      * topics. */
     rtps::Guid virtualGuid{};
+    /* The properties the endpoint propagates (announced when there are any). */
     std::vector<std::pair<std::string, std::string>> properties;
+    /* The entity id of the endpoint's publisher or subscriber (zero: not announced). */
+    rtps::EntityId groupEntityId{};
     VOXNtpTime timeBasedFilter = osapi::kNtpTimeZero;
     /* A reader's content filter (announced when it has one). */
     ContentFilterProperty contentFilter;

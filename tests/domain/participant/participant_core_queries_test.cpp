@@ -4,7 +4,9 @@
 // component's property checks, QoS translation and locators.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "redevadi.h"
@@ -22,7 +24,9 @@ using testsupport::waitUntil;
 
 constexpr DDS_Long kDomain = 46;
 
-DDS_DomainParticipant *create(const char *key = nullptr, const char *value = nullptr)
+/* `adjust` changes the QoS further before the participant is created. */
+DDS_DomainParticipant *create(const char *key = nullptr, const char *value = nullptr,
+                              const std::function<void(DDS_DomainParticipantQos &)> &adjust = {})
 {
     DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
     DDS_DomainParticipantQos qos;
@@ -34,6 +38,9 @@ DDS_DomainParticipant *create(const char *key = nullptr, const char *value = nul
     *DDS_StringSeq_get_reference(&qos.discovery.initial_peers, 0) = DDS_String_dup("[0-4]@127.0.0.1");
     if (key != nullptr) {
         DDS_PropertyQosPolicyHelper_add_property(&qos.property, key, value, DDS_BOOLEAN_FALSE);
+    }
+    if (adjust) {
+        adjust(qos);
     }
     DDS_DomainParticipant *participant =
             DDS_DomainParticipantFactory_create_participant(factory, kDomain, &qos, nullptr, DDS_STATUS_MASK_NONE);
@@ -272,19 +279,130 @@ TEST(ParticipantCoreQueries, PresentationPropertiesAtCreation)
     const char *const kSize = "dds.domain_participant.max_announced_locator_list_size";
     const char *const kTimeout = "dds.domain_participant.asynchronous_publisher_thread_destruction_timeout";
     const char *const kKind = "dds.participant.directed_write_serialization_kind";
+    const char *const kAlignment = "dds.participant.use_45d_compatible_alignment_enforcement";
+    const char *const kMismatch = "dds.participant.discovery_config.log_discovery_mismatch";
     for (const Case &c : {Case{kSize, "0", true, 0}, Case{kSize, "5", true, 5}, Case{kSize, "abc", true, 0},
                           Case{kSize, "17", false, 0}, Case{kSize, "-1", false, 0}, Case{kTimeout, "60", true, 16},
                           Case{kTimeout, "61", false, 0}, Case{kTimeout, "-1", false, 0}, Case{kKind, "3", false, 0},
-                          Case{kKind, "x", true, 16}}) {
+                          Case{kKind, "x", true, 16}, Case{kAlignment, "true", true, 16},
+                          Case{kAlignment, "0", true, 16}, Case{kAlignment, "notabool", false, 0},
+                          Case{kAlignment, "2", false, 0}, Case{kAlignment, "", false, 0},
+                          Case{kMismatch, "yes", true, 16}, Case{kMismatch, "notabool", false, 0},
+                          Case{kMismatch, "2", false, 0}, Case{kMismatch, "", false, 0}}) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
-        DDS_DomainParticipant *participant = create(c.key, c.value);
+        testsupport::LogCapture log;
+        // A fixed participant index: with no unicast locator (a size of 0) the participant still
+        // runs.
+        DDS_DomainParticipant *participant =
+                create(c.key, c.value, [](DDS_DomainParticipantQos &qos) { qos.wire_protocol.participant_id = 3; });
         EXPECT_EQ(participant != nullptr, c.created);
+        // A switch that is no boolean is named by the failure.
+        char expected[160] = "";
+        if (!c.created && c.key == kAlignment) {
+            std::snprintf(expected, sizeof(expected), "Invalid: %s", kAlignment);
+        } else if (!c.created && c.key == kMismatch) {
+            std::snprintf(expected, sizeof(expected), "expected boolean value for property %s, got %s", kMismatch,
+                          c.value);
+        }
+        if (expected[0] != '\0') {
+            EXPECT_TRUE(log.contains(expected)) << log.joined();
+        }
         if (participant != nullptr) {
             EXPECT_EQ(DDS_DomainParticipant_get_max_locator_list_size(participant), c.locatorListSize);
             destroy(participant);
         }
     }
     EXPECT_EQ(DDS_DomainParticipant_get_max_locator_list_size(nullptr), -1);
+}
+
+/* The participant announces at most max_announced_locator_list_size locators in each unicast
+ * list: 1 keeps the first of the two its transports give; 0 leaves both lists empty, which a
+ * participant with an automatic index refuses (no one could reach it) and one with a fixed index
+ * accepts with warnings. */
+TEST(ParticipantCoreQueries, AnnouncedLocatorListSize)
+{
+    const char *const kSize = "dds.domain_participant.max_announced_locator_list_size";
+    testsupport::LogVerbosity warnings(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+    const auto twoTransports = [](DDS_Long index) {
+        return [index](DDS_DomainParticipantQos &qos) {
+            qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4 | DDS_TRANSPORTBUILTIN_SHMEM;
+            qos.wire_protocol.participant_id = index;
+        };
+    };
+    {
+        DDS_DomainParticipant *participant = create(nullptr, nullptr, twoTransports(-1));
+        ASSERT_NE(participant, nullptr);
+        EXPECT_GE(participant->presentation.metatraffic_unicast_locators.count, 2);
+        EXPECT_GE(participant->presentation.default_unicast_locators.count, 2);
+        destroy(participant);
+    }
+    {
+        DDS_DomainParticipant *participant = create(kSize, "1", twoTransports(-1));
+        ASSERT_NE(participant, nullptr);
+        EXPECT_EQ(participant->presentation.metatraffic_unicast_locators.count, 1);
+        EXPECT_EQ(participant->presentation.default_unicast_locators.count, 1);
+        destroy(participant);
+    }
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(create(kSize, "0", twoTransports(-1)), nullptr);
+        EXPECT_TRUE(log.contains("Automatic participant index failed to initialize")) << log.joined();
+    }
+    {
+        testsupport::LogCapture log;
+        DDS_DomainParticipant *participant = create(kSize, "0", twoTransports(2));
+        ASSERT_NE(participant, nullptr);
+        EXPECT_EQ(participant->presentation.metatraffic_unicast_locators.count, 0);
+        EXPECT_EQ(participant->presentation.default_unicast_locators.count, 0);
+        EXPECT_TRUE(log.contains("no default unicast locators")) << log.joined();
+        EXPECT_TRUE(log.contains("no locators for discovery")) << log.joined();
+        destroy(participant);
+    }
+    // Enabled apart, the participant with an automatic index reports why.
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    DDS_DomainParticipantFactoryQos factoryQos;
+    DDS_DomainParticipantFactoryQos_initialize(&factoryQos);
+    ASSERT_EQ(DDS_DomainParticipantFactory_get_qos(factory, &factoryQos), DDS_RETCODE_OK);
+    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_FALSE;
+    ASSERT_EQ(DDS_DomainParticipantFactory_set_qos(factory, &factoryQos), DDS_RETCODE_OK);
+    DDS_DomainParticipant *disabled = create(kSize, "0", twoTransports(-1));
+    factoryQos.entity_factory.autoenable_created_entities = DDS_BOOLEAN_TRUE;
+    EXPECT_EQ(DDS_DomainParticipantFactory_set_qos(factory, &factoryQos), DDS_RETCODE_OK);
+    DDS_DomainParticipantFactoryQos_finalize(&factoryQos);
+    ASSERT_NE(disabled, nullptr);
+    EXPECT_EQ(DDS_Entity_enable(DDS_DomainParticipant_as_entity(disabled)), DDS_RETCODE_NO_DATA);
+    destroy(disabled);
+}
+
+/* A discovery multicast receive address that is no multicast group fails enabling, named; a
+ * transport information list of length 0 is only a status line. */
+TEST(ParticipantCoreQueries, MulticastGroupsAndTransportInformation)
+{
+    for (const char *address : {"10.0.0.1", "udpv4://10.0.0.1"}) {
+        SCOPED_TRACE(address);
+        testsupport::LogCapture log;
+        EXPECT_EQ(create(nullptr, nullptr,
+                         [address](DDS_DomainParticipantQos &qos) {
+                             DDS_StringSeq_set_length(&qos.discovery.multicast_receive_addresses, 1);
+                             *DDS_StringSeq_get_reference(&qos.discovery.multicast_receive_addresses, 0) =
+                                     DDS_String_dup(address);
+                         }),
+                  nullptr);
+        EXPECT_TRUE(log.contains("ignoring invalid multicast group address: 10.0.0.1")) << log.joined();
+    }
+    const auto noTransportInformation = [](DDS_DomainParticipantQos &qos) {
+        qos.resource_limits.transport_info_list_max_length = 0;
+    };
+    const char *const kLine = "Will not get transport information because Domain Participant's resource limit "
+                              "transport_info_list_max_length == 0";
+    for (const int verbosity : {KOVA_CONFIG_LOG_VERBOSITY_WARNING, KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL}) {
+        testsupport::LogVerbosity level(verbosity);
+        testsupport::LogCapture log;
+        DDS_DomainParticipant *participant = create(nullptr, nullptr, noTransportInformation);
+        ASSERT_NE(participant, nullptr);
+        EXPECT_EQ(log.count(kLine), verbosity == KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL ? 1u : 0u) << log.joined();
+        destroy(participant);
+    }
 }
 
 TEST(ParticipantCoreQueries, PresentationTranslationAndLocators)

@@ -156,6 +156,30 @@ TEST(DiscoveryData, OwnChannelsTravelUnderOurParameter)
     EXPECT_EQ(other.end(), std::search(other.begin(), other.end(), id.begin(), id.end()));
 }
 
+/* An endpoint's group goes as its entity id under PID_GROUP_ENTITYID (0x0053), its propagated
+ * properties as PID_PROPERTY_LIST (0x0059); neither goes when there is none. */
+TEST(DiscoveryData, EndpointGroupAndPropertiesOnTheWire)
+{
+    EndpointData w = richWriter();
+    const auto contains = [](const std::vector<uint8_t> &bytes, const std::string &text) {
+        const auto needle = hex(text);
+        return std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end()) != bytes.end();
+    };
+    const auto bare = encodeEndpointData(w, true);
+    EXPECT_FALSE(contains(bare, "53 00 04 00"));
+    EXPECT_FALSE(contains(bare, "59 00"));
+    w.groupEntityId = rtps::EntityId{0x00000308};
+    w.properties = {{"k", "v"}};
+    const auto announced = encodeEndpointData(w, true);
+    EXPECT_TRUE(contains(announced, "53 00 04 00  00 00 03 08"));
+    // One property: count 1, "k" (length 2), "v" (length 2), each padded to four octets.
+    EXPECT_TRUE(contains(announced, "59 00 14 00  01 00 00 00  02 00 00 00 6b 00 00 00  02 00 00 00 76 00 00 00"));
+    EndpointData back;
+    ASSERT_TRUE(decodeEndpointData(announced.data(), announced.size(), &back));
+    EXPECT_EQ(back.groupEntityId, w.groupEntityId);
+    EXPECT_EQ(back.properties, w.properties);
+}
+
 TEST(DiscoveryData, RoundTripsInBothEndiannesses)
 {
     ParticipantData p = minimalParticipant();
@@ -179,6 +203,8 @@ TEST(DiscoveryData, RoundTripsInBothEndiannesses)
     reader.multicast.push_back(netio::makeUdpv4Locator(0xEFFF2A07u, 7777));
     reader.timeBasedFilter = osapi::ntpTimeFromMilliseconds(250);
     reader.contentFilter = {"SquareBig", "Square", "DDSSQL", "x > %0 AND color = %1", {"4", "'BLUE'"}};
+    reader.groupEntityId = rtps::EntityId{0x00000409};
+    reader.properties = {{"app.reader", "r1"}};
     for (bool little : {true, false}) {
         SCOPED_TRACE(little ? "little endian" : "big endian");
         ParticipantData p2;
