@@ -79,6 +79,18 @@ VOXDllExport int VOXOsapiHeap_snapshot(const char *fileName, int printDetails, c
 
 VOX_EXTERN_C_END
 
+/* Block sizes of the typed helpers below. A size that does not fit in size_t saturates to
+ * SIZE_MAX, which the heap refuses, instead of wrapping to a small block that the caller would
+ * then overrun (a string of length SIZE_MAX, an array of more elements than memory holds). */
+static inline size_t VOXOsapiHeap_stringBlockSize(size_t length)
+{
+    return length == SIZE_MAX ? SIZE_MAX : length + 1;
+}
+static inline size_t VOXOsapiHeap_arrayBlockSize(size_t count, size_t elementSize)
+{
+    return elementSize != 0 && count > SIZE_MAX / elementSize ? SIZE_MAX : count * elementSize;
+}
+
 /* Typed helpers; each passes the operation name and tag its kind needs. */
 #define VOXOsapiHeap_allocateStructure(pptr, TYPE) \
     VOXOsapiHeap_reallocateMemoryInternal((void **) (pptr), sizeof(TYPE), -1, 0, 0, \
@@ -87,19 +99,19 @@ VOX_EXTERN_C_END
     VOXOsapiHeap_freeMemoryInternal((ptr), 0, "VOXOsapiHeap_freeStructure", \
         VOX_OSAPI_HEAP_TAG_STRUCTURE, -1)
 #define VOXOsapiHeap_allocateString(pptr, len) \
-    VOXOsapiHeap_reallocateMemoryInternal((void **) (pptr), (size_t) (len) + 1, -1, 0, 0, \
+    VOXOsapiHeap_reallocateMemoryInternal((void **) (pptr), VOXOsapiHeap_stringBlockSize((size_t) (len)), -1, 0, 0, \
         "VOXOsapiHeap_allocateString", VOX_OSAPI_HEAP_TAG_STRING, "char")
 #define VOXOsapiHeap_reallocateString(pptr, len) \
-    VOXOsapiHeap_reallocateMemoryInternal((void **) (pptr), (size_t) (len) + 1, -1, 1, 0, \
+    VOXOsapiHeap_reallocateMemoryInternal((void **) (pptr), VOXOsapiHeap_stringBlockSize((size_t) (len)), -1, 1, 0, \
         "VOXOsapiHeap_reallocateString", VOX_OSAPI_HEAP_TAG_STRING, "char")
 #define VOXOsapiHeap_freeString(ptr) \
     VOXOsapiHeap_freeMemoryInternal((ptr), 0, "VOXOsapiHeap_freeString", \
         VOX_OSAPI_HEAP_TAG_STRING, -1)
 #define VOXOsapiHeap_allocateArray(pptr, count, TYPE) \
-    VOXOsapiHeap_reallocateMemoryInternal((void **) (pptr), (size_t) (count) * sizeof(TYPE), -1, 0, 0, \
+    VOXOsapiHeap_reallocateMemoryInternal((void **) (pptr), VOXOsapiHeap_arrayBlockSize((size_t) (count), sizeof(TYPE)), -1, 0, 0, \
         "VOXOsapiHeap_allocateArray", VOX_OSAPI_HEAP_TAG_ARRAY, #TYPE)
 #define VOXOsapiHeap_reallocateArray(pptr, count, TYPE) \
-    VOXOsapiHeap_reallocateMemoryInternal((void **) (pptr), (size_t) (count) * sizeof(TYPE), -1, 1, 0, \
+    VOXOsapiHeap_reallocateMemoryInternal((void **) (pptr), VOXOsapiHeap_arrayBlockSize((size_t) (count), sizeof(TYPE)), -1, 1, 0, \
         "VOXOsapiHeap_reallocateArray", VOX_OSAPI_HEAP_TAG_ARRAY, #TYPE)
 #define VOXOsapiHeap_freeArray(ptr) \
     VOXOsapiHeap_freeMemoryInternal((ptr), 0, "VOXOsapiHeap_freeArray", \

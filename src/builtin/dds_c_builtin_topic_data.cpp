@@ -91,7 +91,7 @@ bool entityNameFrom(DDS_EntityNameQosPolicy *out, const DAVEEntityNameQosPolicy 
 
 bool locatorsFrom(DDS_LocatorSeq *out, const DAVELocatorQosPolicy &core)
 {
-    return DDS_LocatorSeq_from_presentation_qos_policy(out, &core) == DDS_RETCODE_OK;
+    return DDS_LocatorSeq_from_core_exactlyI(out, core);
 }
 
 bool representationFrom(DDS_DataRepresentationQosPolicy *out, const DAVEDataRepresentationQosPolicy &core)

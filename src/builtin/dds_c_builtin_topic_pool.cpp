@@ -258,7 +258,7 @@ bool locatorsOnLoan(DDS_LocatorSeq *seq, const DAVELocatorQosPolicy &core, ZIZOF
             return fail("loan locators");
         }
     }
-    if (DDS_LocatorSeq_from_presentation_qos_policy(seq, &core) != DDS_RETCODE_OK) {
+    if (!DDS_LocatorSeq_from_core_exactlyI(seq, core)) {
         return getFailure(member);
     }
     return true;
@@ -953,6 +953,23 @@ void returnSample(Pool *pool, Sample *sample, void (*destroy)(Sample *))
 }
 
 }  // namespace
+
+bool DDS_LocatorSeq_from_core_exactlyI(DDS_LocatorSeq *seq, const DAVELocatorQosPolicy &core)
+{
+    if (DDS_LocatorSeq_from_presentation_qos_policy(seq, &core) != DDS_RETCODE_OK) {
+        return false;
+    }
+    if (core.count <= 0) {
+        return DDS_LocatorSeq_set_length(seq, 0) != DDS_BOOLEAN_FALSE;
+    }
+    for (DDS_Long i = 0; i < core.count; ++i) {
+        if (core.locators[i].encapsulationCount == 0 &&
+            !DDS_EncapsulationIdSeq_set_length(&DDS_LocatorSeq_get_reference(seq, i)->encapsulations, 0)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 /* ---- Publication's own members ------------------------------------------------------------------- */
 

@@ -120,6 +120,14 @@ struct DDS_ParticipantBuiltinTopicDataPool {
 };
 typedef struct DDS_ParticipantBuiltinTopicDataPool DDS_ParticipantBuiltinTopicDataPool;
 
+#ifdef __cplusplus
+/* Converts the core's locator list into a sample's sequence so that the sequence says exactly what
+ * the list says. The exported conversion leaves the sequence as it was for an empty list, and a
+ * locator's encapsulations as they were when the core names none; a sample that is filled again
+ * must not report the locators of its earlier use. */
+bool DDS_LocatorSeq_from_core_exactlyI(DDS_LocatorSeq *seq, const DAVELocatorQosPolicy &core);
+#endif
+
 DDS_EXTERN_C_BEGIN
 
 /* The per-buffer callbacks of the locator buffer pools: `count` (a pointer-sized integer) locator

@@ -238,9 +238,12 @@ DDSCDllExport DDS_ReturnCode_t DDS_LocatorSeq_from_presentation_qos_policy(
         DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_BAD_PARAMETER_s, "src count");
         return DDS_RETCODE_BAD_PARAMETER;
     }
-    // An empty core list empties the sequence: locators kept from an earlier use would be reported
-    // as this list's.
-    const DDS_Long count = src->count > 0 ? src->count : 0;
+    // An empty core list leaves the sequence as it was, its length included: a caller that fills a
+    // sequence anew empties it first.
+    if (src->count <= 0) {
+        return DDS_RETCODE_OK;
+    }
+    const DDS_Long count = src->count;
     if (!DDS_LocatorSeq_set_length(self, count)) {
         DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, DDS_LOG_SET_FAILURE_s, "length");
         return DDS_RETCODE_ERROR;
@@ -259,8 +262,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_LocatorSeq_from_presentation_qos_policy(
             DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s, "too many encapsulations");
             return DDS_RETCODE_ERROR;
         }
-        // A locator without encapsulations gets an empty list, not the list of the element's
-        // earlier use.
+        // A locator without encapsulations leaves the element's list as it was.
+        if (core.encapsulationCount == 0) {
+            continue;
+        }
         if (!DDS_EncapsulationIdSeq_ensure_length(&locator->encapsulations, core.encapsulationCount,
                                                   core.encapsulationCount)) {
             DDSLog_exception(DDS_SUBMODULE_MASK_INFRASTRUCTURE, VOX_LOG_ANY_FAILURE_s,

@@ -1,9 +1,10 @@
 /* The library's log templates: one row each, name, id and format. Ids are 0x020F0000 + the
- * submodule's bit number x 0x400 + an index, and no two rows share an id (a test checks it).
+ * submodule's bit number x 0x400 + an index, and no two rows share an id (a test checks it) but the
+ * sequences' not-owner message, which carries the bad-parameter id.
  * Expanded by dds_log.h (declarations) and dds_log.cpp (definitions); add rows here. */
 #define DDS_LOG_TEMPLATE_LIST(X) \
     X(DDS_LOG_BAD_PARAMETER_s, 0x020F0000, "ERROR: Bad parameter: %s\n") \
-    X(DDS_LOG_SEQUENCE_NOT_OWNER, 0x020F0008, "ERROR: Sequence does not own element buffer\n") \
+    X(DDS_LOG_SEQUENCE_NOT_OWNER, 0x020F0000, "ERROR: Sequence does not own element buffer\n") \
     X(DDS_LOG_BAD_PARAMETER_INCOMPATIBLE_INSTANCE_ss, 0x020F0001, "ERROR: Bad parameter: %s. Incompatible instance handle. Expected '%s' instance handle\n") \
     X(DDS_LOG_SEQUENCE_SET_LENGTH_FAILED_sd, 0x020F0002, "ERROR: error setting %s sequence length to %d\n") \
     X(DDS_LOG_IMMUTABLE_POLICY_s, 0x020F0003, "ERROR: Trying to change immutable policy %s\n") \

@@ -70,7 +70,12 @@ struct OperationName {
 template <typename... Args>
 inline void logError(const char *function, const VOXLogMessageTemplate &message, Args... args)
 {
-    DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_SEQUENCE, message, args...);
+    // Every line of the sequence family names the family's template as its source file, not the
+    // file this helper happens to live in.
+    if (DDSLog_enabled(VOX_LOG_BIT_EXCEPTION, DDS_SUBMODULE_MASK_SEQUENCE)) {
+        VOXLogMessage_printWithParams(-1, VOX_LOG_BIT_EXCEPTION, VOX_LOG_MODULE_DDS, "dds_c_sequence_TSeq",
+                                      __LINE__, function, &message, args...);
+    }
 }
 
 // Element hooks report success in whatever form their type's operations use: a boolean, a pointer

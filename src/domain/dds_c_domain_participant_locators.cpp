@@ -59,9 +59,16 @@ DDS_Boolean DDS_DomainParticipant_getRemoteEndpointUnicastLocators(DDS_DomainPar
                                  "remote endpoint unicast locators");
         return DDS_BOOLEAN_FALSE;
     }
+    // The sequence takes the list's length first, so that an empty list empties it.
+    if (!DDS_LocatorSeq_ensure_length(locators, list.count, list.count)) {
+        DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_ALLOCATE_TEMPLATE,
+                                 "locator sequence to length %d", list.count);
+        return DDS_BOOLEAN_FALSE;
+    }
     if (DDS_LocatorSeq_from_presentation_qos_policy(locators, &list) != DDS_RETCODE_OK) {
         DDSLog_exceptionTemplate(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_FAILED_TO_GET_TEMPLATE, "%s",
                                  "DDS_LocatorSeq from presentation policy");
+        DDS_LocatorSeq_finalize(locators);
         return DDS_BOOLEAN_FALSE;
     }
     return DDS_BOOLEAN_TRUE;

@@ -365,6 +365,22 @@ DDS_ReturnCode_t collectTopics(const char *function, DDS_DomainParticipant *self
     return result;
 }
 
+// The names that the representation checks of the policy records quote for a topic description.
+redevadi::qos::RepresentationSubject representationSubjectOf(const struct DDS_TopicDescriptionImpl *topic)
+{
+    auto *description = const_cast<DDS_TopicDescription *>(topic);
+    redevadi::qos::RepresentationSubject subject;
+    subject.topic_name = DDS_TopicDescription_get_name(description);
+    subject.type_name = DDS_TopicDescription_get_type_name(description);
+    if (subject.topic_name == nullptr || subject.type_name == nullptr) {
+        return {};
+    }
+    return subject;
+}
+
+[[maybe_unused]] const bool g_representationSubjectResolverInstalled =
+        (redevadi::qos::setRepresentationSubjectResolver(representationSubjectOf), true);
+
 }  // namespace
 
 extern "C" {
@@ -848,8 +864,7 @@ DDS_Boolean DDS_DomainParticipant_is_representation_consistentI(
         return DDS_BOOLEAN_FALSE;
     }
     if (description != nullptr) {
-        subject.topic_name = DDS_TopicDescription_get_name(description);
-        subject.type_name = DDS_TopicDescription_get_type_name(description);
+        subject = representationSubjectOf(topic);
     }
     return redevadi::qos::isRepresentationConsistent(representation, subject, mask, is_writer, batching_enabled,
                                                      isFlatData);

@@ -760,6 +760,19 @@ void saveBlock(const char *element, const Record &record, const Record *base, Eq
     DDS_XMLHelper_save_tag(element, DDS_XML_TAG_CLOSE_BLOCK, context);
 }
 
+// Closes one of the policy's outer elements ("distribution_settings", "telemetry_data",
+// "monitoring") even when a member inside it failed the save: the document stays failed, but what
+// was written of it stays well nested up to the failed member.
+void closeOuter(const char *element, VOXXMLSaveContext *context)
+{
+    const int32_t error = context->error;
+    context->error = 0;
+    DDS_XMLHelper_save_tag(element, DDS_XML_TAG_CLOSE_BLOCK, context);
+    if (error != 0) {
+        context->error = error;
+    }
+}
+
 void saveDistributionSettings(const DDS_MonitoringDistributionSettings &self,
                               const DDS_MonitoringDistributionSettings *base, DDS_Boolean print_private,
                               VOXXMLSaveContext *context)
@@ -894,7 +907,7 @@ void DDS_MonitoringTelemetryData_save(const struct DDS_MonitoringTelemetryData *
     if (!saveFailed(context) && (base == nullptr || !levelsEqual(self->logs, base->logs))) {
         saveForwardingLevels(self->logs, base != nullptr ? &base->logs : nullptr, context);
     }
-    DDS_XMLHelper_save_tag("telemetry_data", DDS_XML_TAG_CLOSE_BLOCK, context);
+    closeOuter("telemetry_data", context);
 }
 
 void DDS_MonitoringQosPolicy_save(const struct DDS_MonitoringQosPolicy *self, const struct DDS_MonitoringQosPolicy *base,
@@ -909,15 +922,18 @@ void DDS_MonitoringQosPolicy_save(const struct DDS_MonitoringQosPolicy *self, co
     DDS_XMLHelper_save_string("application_name", self->application_name,
                               baseText(base, &DDS_MonitoringQosPolicy::application_name), DDS_BOOLEAN_FALSE, context);
     const auto *distributionBase = baseOf(base, &DDS_MonitoringQosPolicy::distribution_settings);
-    saveBlock("distribution_settings", self->distribution_settings, distributionBase,
-              DDS_MonitoringDistributionSettings_equals,
-              [&] { saveDistributionSettings(self->distribution_settings, distributionBase, print_private, context); },
-              context);
+    if (!saveFailed(context) && (distributionBase == nullptr ||
+                                 !DDS_MonitoringDistributionSettings_equals(&self->distribution_settings,
+                                                                            distributionBase))) {
+        DDS_XMLHelper_save_tag("distribution_settings", DDS_XML_TAG_OPEN_BLOCK, context);
+        saveDistributionSettings(self->distribution_settings, distributionBase, print_private, context);
+        closeOuter("distribution_settings", context);
+    }
     if (!saveFailed(context)) {
         DDS_MonitoringTelemetryData_save(&self->telemetry_data, baseOf(base, &DDS_MonitoringQosPolicy::telemetry_data),
                                          context);
     }
-    DDS_XMLHelper_save_tag("monitoring", DDS_XML_TAG_CLOSE_BLOCK, context);
+    closeOuter("monitoring", context);
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 #include "redevadi/qos/dds_c_qos_representation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "cdr/cdr_type.h"
@@ -89,6 +90,23 @@ constexpr uint8_t DAVETypeConsistencyEnforcementQosPolicy::*kCoreFlags[] = {
 
 }  // namespace
 
+namespace {
+
+std::atomic<redevadi::qos::RepresentationSubjectResolver> g_subjectResolver{nullptr};
+
+redevadi::qos::RepresentationSubject subjectOf(const struct DDS_TopicDescriptionImpl *topic)
+{
+    const auto resolver = g_subjectResolver.load(std::memory_order_acquire);
+    return topic != nullptr && resolver != nullptr ? resolver(topic) : redevadi::qos::RepresentationSubject{};
+}
+
+}  // namespace
+
+void redevadi::qos::setRepresentationSubjectResolver(RepresentationSubjectResolver resolver)
+{
+    g_subjectResolver.store(resolver, std::memory_order_release);
+}
+
 DDS_Boolean redevadi::qos::isRepresentationAllowed(DDS_DataRepresentationId_t id,
                                                    DDS_DataRepresentationMask type_mask,
                                                    const RepresentationSubject &subject, DDS_Long log_level)
@@ -154,10 +172,10 @@ DDS_DataRepresentationId_t DDS_DataRepresentationQosPolicy_resolve_auto(DDS_Data
 
 DDS_Boolean DDS_DataRepresentationQosPolicy_is_representation_allowed(DDS_DataRepresentationId_t id,
                                                                       DDS_DataRepresentationMask type_mask,
-                                                                      const struct DDS_TopicDescriptionImpl *,
+                                                                      const struct DDS_TopicDescriptionImpl *topic,
                                                                       DDS_Long log_level)
 {
-    return isRepresentationAllowed(id, type_mask, RepresentationSubject{}, log_level);
+    return isRepresentationAllowed(id, type_mask, subjectOf(topic), log_level);
 }
 
 DDS_DataRepresentationId_t DDS_DataRepresentationQosPolicy_resolve_data_representation_id(
@@ -309,12 +327,12 @@ DDS_Boolean DDS_DataRepresentationQosPolicy_get_topic_default(struct DDS_DataRep
 }
 
 DDS_Boolean DDS_DataRepresentationQosPolicy_is_consistentI(const struct DDS_DataRepresentationQosPolicy *self,
-                                                           const struct DDS_TopicDescriptionImpl *,
+                                                           const struct DDS_TopicDescriptionImpl *topic,
                                                            DDS_DataRepresentationMask type_mask,
                                                            DDS_Boolean is_writer, DDS_Boolean batching_enabled,
                                                            DDS_Boolean is_flat_data)
 {
-    return isRepresentationConsistent(self, RepresentationSubject{}, type_mask, is_writer, batching_enabled,
+    return isRepresentationConsistent(self, subjectOf(topic), type_mask, is_writer, batching_enabled,
                                       is_flat_data);
 }
 

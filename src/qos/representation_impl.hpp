@@ -1,7 +1,7 @@
 // The representation checks with the names a refusal quotes. The policy records cannot read a
-// topic description (it belongs to the domain module), so the writer and reader checks, which hold
-// the topic, pass its name and its type's name here; the public operations that take the topic
-// description quote no names.
+// topic description (it belongs to the domain module): the writer and reader checks, which hold
+// the topic, pass its name and its type's name here, and the public operations that take a topic
+// description learn them through the resolver the domain module installs when it is loaded.
 #ifndef redevadi_infrastructure_qos_representation_impl_hpp
 #define redevadi_infrastructure_qos_representation_impl_hpp
 
@@ -14,6 +14,10 @@ struct RepresentationSubject {
     const char *topic_name = nullptr;
     const char *type_name = nullptr;
 };
+
+// The names of a topic description, as the domain module reads them (no names for NULL).
+using RepresentationSubjectResolver = RepresentationSubject (*)(const struct DDS_TopicDescriptionImpl *topic);
+void setRepresentationSubjectResolver(RepresentationSubjectResolver resolver);
 
 // DDS_DataRepresentationQosPolicy_is_representation_allowed; a refusal names the subject when it
 // has both names.

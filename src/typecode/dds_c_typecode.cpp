@@ -881,11 +881,10 @@ void DDS_TypeCode_set_is_copyableI(DDS_TypeCode *self, DDS_Boolean copyable)
     self->_isCopyable = copyable ? 1 : 0;
 }
 
-void DDS_TypeCode_set_extensibility_kindI(DDS_TypeCode *self, DDS_ExtensibilityKind kind, DDS_ExceptionCode_t *ex)
+void DDS_TypeCode_set_extensibility_kindI(DDS_TypeCode *self, DDS_ExtensibilityKind kind)
 {
-    setEx(ex, DDS_EXCEPTION_NONE);
+    // A serialized TypeCode is read-only: its kind word is part of the serialized text.
     if (self == nullptr || isSerialized(self)) {
-        setEx(ex, self == nullptr ? DDS_EXCEPTION_BAD_PARAMETER : DDS_EXCEPTION_IMMUTABLE_TYPECODE);
         return;
     }
     self->_kind &= ~(DDS_TYPECODE_FINAL_FLAG | DDS_TYPECODE_MUTABLE_FLAG);
@@ -896,9 +895,8 @@ void DDS_TypeCode_set_extensibility_kindI(DDS_TypeCode *self, DDS_ExtensibilityK
     }
 }
 
-void DDS_TypeCode_copyAnnotationFlags(DDS_TypeCode *self, const DDS_TypeCode *source, DDS_ExceptionCode_t *ex)
+DDS_ExceptionCode_t DDS_TypeCode_copyAnnotationFlags(DDS_TypeCode *self, const DDS_TypeCode *source)
 {
-    setEx(ex, DDS_EXCEPTION_NONE);
     // The source's extensibility (a source without one, NULL included, is a bad type code); the
     // destination takes it, and adds the source's language-binding and transfer-mode flags to its
     // own (a serialized source has no such flags to give).
@@ -906,18 +904,17 @@ void DDS_TypeCode_copyAnnotationFlags(DDS_TypeCode *self, const DDS_TypeCode *so
     const DDS_ExtensibilityKind extensibility = DDS_TypeCode_extensibility_kind(source, &got);
     if (got != DDS_EXCEPTION_NONE) {
         DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "typecode extensibility kind");
-        setEx(ex, DDS_EXCEPTION_BAD_TYPECODE);
-        return;
+        return DDS_EXCEPTION_BAD_TYPECODE;
     }
-    DDS_ExceptionCode_t set = DDS_EXCEPTION_NONE;
-    DDS_TypeCode_set_extensibility_kindI(self, extensibility, &set);
-    if (set != DDS_EXCEPTION_NONE) {
-        setEx(ex, set);  // NULL or serialized destination: nothing to write into
-        return;
+    if (self == nullptr || isSerialized(self)) {
+        // Nothing to write into: a bad type code as well.
+        return DDS_EXCEPTION_BAD_TYPECODE;
     }
+    DDS_TypeCode_set_extensibility_kindI(self, extensibility);
     if (!isSerialized(source)) {
         self->_kind |= kindWordOf(source) & (DDS_TYPECODE_FLAT_DATA_FLAG | DDS_TYPECODE_SHMEM_REF_FLAG);
     }
+    return DDS_EXCEPTION_NONE;
 }
 
 /* ---- Member accessors ------------------------------------------------------------------------ */

@@ -802,7 +802,7 @@ bool copyRecord(DDS_TypeCodeFactory *self, DDS_TypeCode *result, const DDS_TypeC
     result->_length = tcIn->_length;
     result->_dimensionCount = tcIn->_dimensionCount;
     result->_typeModifier = tcIn->_typeModifier;
-    DDS_TypeCode_copyAnnotationFlags(result, tcIn, ex);
+    *ex = DDS_TypeCode_copyAnnotationFlags(result, tcIn);
     if (*ex != DDS_EXCEPTION_NONE) {
         DDSLog_exceptionFor(function, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s,
                             "type code annotation flags");
@@ -1041,7 +1041,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_struct_tcI(DDS_TypeCodeFactory *self,
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_STRUCT, DDS_BOOLEAN_FALSE);
-    DDS_TypeCode_set_extensibility_kindI(tc, extensibility, nullptr);
+    DDS_TypeCode_set_extensibility_kindI(tc, extensibility);
     if (!copyName(tc, name, function, "allocating type code name", ex)) {
         return abandon(self, tc);
     }
@@ -1077,14 +1077,14 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_value_tcI(DDS_TypeCodeFactory *self, 
     tc->_typeModifier = typeModifier;
     if (concreteBase == nullptr) {
         tc->_typeCode = &DDS_g_tc_null;
-        DDS_TypeCode_set_extensibility_kindI(tc, extensibility, nullptr);
+        DDS_TypeCode_set_extensibility_kindI(tc, extensibility);
     } else {
         DDS_ExtensibilityKind baseKind = DDS_TypeCode_extensibility_kind(concreteBase, ex);
         if (ex != nullptr && *ex != DDS_EXCEPTION_NONE) {
             DDSLog_exception(DDS_SUBMODULE_MASK_TYPECODE, VOX_LOG_GET_FAILURE_s, "base extensibility kind");
             return abandon(self, tc);
         }
-        DDS_TypeCode_set_extensibility_kindI(tc, baseKind, nullptr);
+        DDS_TypeCode_set_extensibility_kindI(tc, baseKind);
         if (!referTo(self, &tc->_typeCode, concreteBase, copy != 0, function, "cloning concrete_base type code", ex)) {
             return abandon(self, tc);
         }
@@ -1122,7 +1122,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_union_tcI(DDS_TypeCodeFactory *self, 
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_UNION, DDS_BOOLEAN_FALSE);
-    DDS_TypeCode_set_extensibility_kindI(tc, extensibility, nullptr);
+    DDS_TypeCode_set_extensibility_kindI(tc, extensibility);
     tc->_defaultIndex = defaultIndex;
     if (!referTo(self, &tc->_typeCode, discriminatorType, true, function, "cloning discriminator_type type code", ex)) {
         return abandon(self, tc);
@@ -1196,7 +1196,7 @@ DDS_Boolean DDS_TypeCodeFactory_initialize_enum_tcI(DDS_TypeCodeFactory *self, D
         return DDS_BOOLEAN_FALSE;
     }
     DDS_TypeCodeFactory_initialize_typecodeI(tc, DDS_TK_ENUM, DDS_BOOLEAN_FALSE);
-    DDS_TypeCode_set_extensibility_kindI(tc, extensibility, nullptr);
+    DDS_TypeCode_set_extensibility_kindI(tc, extensibility);
     auto *seq = const_cast<DDS_EnumMemberSeq *>(members);
     DDS_Long count = seq != nullptr ? DDS_EnumMemberSeq_get_length(seq) : 0;
     if (count < 0) {

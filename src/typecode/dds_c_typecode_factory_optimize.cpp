@@ -109,8 +109,9 @@ private:
             fail(DDS_EXCEPTION_NO_MEMORY, DDS_LOG_OUT_OF_RESOURCES_s, "allocating name");
             return false;
         }
-        DDS_TypeCode_copyAnnotationFlags(result, tc, ex_);
-        if (failed()) {
+        if (const DDS_ExceptionCode_t copied = DDS_TypeCode_copyAnnotationFlags(result, tc);
+            copied != DDS_EXCEPTION_NONE) {
+            setEx(ex_, copied);
             DDSLog_exceptionFor(kFunction, DDS_SUBMODULE_MASK_TYPECODE, DDS_LOG_COPY_FAILURE_s,
                                 "type code annotation flags");
             return false;

@@ -175,18 +175,18 @@ TEST_F(LocatorTest, ToCoreRefusals)
     EXPECT_TRUE(capture.contains("Bad parameter: dst"));
 }
 
-TEST_F(LocatorTest, FromCoreReplacesWhatTheSequenceHeld)
+TEST_F(LocatorTest, FromCoreLeavesWhatTheListDoesNotSay)
 {
     DDS_LocatorSeq seq = DDS_SEQUENCE_INITIALIZER;
     fill(&seq, 3, {0xC000, 1});
     DAVELocatorQosPolicy policy{};
-    // An empty list empties the sequence instead of leaving earlier locators in place.
+    // An empty list leaves the sequence as it was, its length included.
     policy.count = 0;
     ASSERT_EQ(DDS_RETCODE_OK, DDS_LocatorSeq_from_presentation_qos_policy(&seq, &policy));
-    EXPECT_EQ(0, DDS_LocatorSeq_get_length(&seq));
+    EXPECT_EQ(3, DDS_LocatorSeq_get_length(&seq));
+    EXPECT_EQ(101u, DDS_LocatorSeq_get_reference(&seq, 1)->port);
 
-    // A core locator without encapsulations gets an empty list, not the element's earlier one.
-    fill(&seq, 2, {0xC000, 1});
+    // A core locator without encapsulations leaves the element's list as it was.
     policy.count = 1;
     policy.locators[0].kind = 2;
     policy.locators[0].port = 5;
@@ -194,7 +194,7 @@ TEST_F(LocatorTest, FromCoreReplacesWhatTheSequenceHeld)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_LocatorSeq_from_presentation_qos_policy(&seq, &policy));
     ASSERT_EQ(1, DDS_LocatorSeq_get_length(&seq));
     EXPECT_EQ(2, DDS_LocatorSeq_get_reference(&seq, 0)->kind);
-    EXPECT_EQ(0, DDS_EncapsulationIdSeq_get_length(&DDS_LocatorSeq_get_reference(&seq, 0)->encapsulations));
+    EXPECT_EQ(2, DDS_EncapsulationIdSeq_get_length(&DDS_LocatorSeq_get_reference(&seq, 0)->encapsulations));
     DDS_LocatorSeq_finalize(&seq);
 }
 

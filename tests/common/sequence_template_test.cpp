@@ -176,6 +176,8 @@ TEST_F(SequenceTemplateTest, LoanedSequencesRefuseSetMaximum)
     EXPECT_FALSE(DDS_LongSeq_ensure_length(&seq, 3, 3));
     EXPECT_EQ(std::vector<std::string> {line("ensure_length", "ERROR: Sequence does not own element buffer")},
               texts(log));
+    ASSERT_EQ(1u, log.lines().size());
+    EXPECT_EQ(0x020F0000, log.lines()[0].messageId);
     ASSERT_TRUE(DDS_LongSeq_unloan(&seq));
 }
 

@@ -67,6 +67,20 @@ TEST_F(StringTest, ReplaceCopiesAPrefixAndNullFrees)
     EXPECT_EQ(nullptr, DDS_String_replaceI(nullptr, "x", 1));
 }
 
+// A length whose block size does not fit in size_t is refused as a failed allocation, not wrapped
+// to a one-byte block that the copy then overruns.
+TEST_F(StringTest, LengthsWithoutARoomableBlockFailAndKeepTheText)
+{
+    EXPECT_EQ(nullptr, DDS_String_alloc(SIZE_MAX));
+    char *text = DDS_String_dup("keep");
+    EXPECT_EQ(nullptr, DDS_String_replaceI(&text, "abc", SIZE_MAX));
+    EXPECT_STREQ("keep", text);
+    char *none = nullptr;
+    EXPECT_FALSE(DDS_String_alloc_if_necessary(&none, SIZE_MAX, "f", "d"));
+    EXPECT_EQ(nullptr, none);
+    DDS_String_free(text);
+}
+
 TEST_F(StringTest, SourcesInsideTheTargetSurviveTheResize)
 {
     char *text = DDS_String_dup("abcdef");

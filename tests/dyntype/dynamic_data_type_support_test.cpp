@@ -226,9 +226,7 @@ TEST_F(DynamicTypeSupportTest, EveryExtensibilityEncodesLikeTheInterpretedPlugin
 {
     for (DDS_ExtensibilityKind kind : {DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        DDS_TypeCode_set_extensibility_kindI(typeCode_, kind, &ex);
-        ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
+        DDS_TypeCode_set_extensibility_kindI(typeCode_, kind);
         DDS_DynamicDataTypeSupport *support =
                 DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
         ASSERT_NE(support, nullptr);
@@ -272,9 +270,7 @@ TEST_F(DynamicTypeSupportTest, KeysTravelAsTheKeyHolderInEveryRepresentation)
 {
     for (DDS_ExtensibilityKind kind : {DDS_FINAL_EXTENSIBILITY, DDS_EXTENSIBLE_EXTENSIBILITY, DDS_MUTABLE_EXTENSIBILITY}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
-        DDS_TypeCode_set_extensibility_kindI(typeCode_, kind, &ex);
-        ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
+        DDS_TypeCode_set_extensibility_kindI(typeCode_, kind);
         DDS_DynamicDataTypeSupport *support =
                 DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
         ASSERT_NE(support, nullptr);
@@ -359,8 +355,8 @@ TEST_F(DynamicTypeSupportTest, PluginSlotsAnswerForTheKeyAndTheWholeSample)
     DDS_TypeCode *text = DDS_TypeCodeFactory_create_string_tc(tcf, 0, &ex);
     DDS_TypeCode *unkeyed = DDS_TypeCodeFactory_create_struct_tc(tcf, "Note", &none, &ex);
     DDS_TypeCode_add_member(unkeyed, "text", 0, text, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
-    DDS_TypeCode_set_extensibility_kindI(unkeyed, DDS_FINAL_EXTENSIBILITY, &ex);
-    DDS_TypeCode_set_extensibility_kindI(typeCode_, DDS_FINAL_EXTENSIBILITY, &ex);
+    DDS_TypeCode_set_extensibility_kindI(unkeyed, DDS_FINAL_EXTENSIBILITY);
+    DDS_TypeCode_set_extensibility_kindI(typeCode_, DDS_FINAL_EXTENSIBILITY);
     ASSERT_EQ(ex, DDS_EXCEPTION_NONE);
     DDS_DynamicDataTypeSupport *shape = DDS_DynamicDataTypeSupport_new(typeCode_, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);
     DDS_DynamicDataTypeSupport *note = DDS_DynamicDataTypeSupport_new(unkeyed, &DDS_DYNAMIC_DATA_TYPE_PROPERTY_DEFAULT);

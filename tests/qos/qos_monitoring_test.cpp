@@ -567,7 +567,7 @@ TEST_F(QosMonitoring, SaveMetricsWritesEverySelection)
               "</telemetry_data>\n");
 }
 
-TEST_F(QosMonitoring, SaveLevelWithoutTextFailsAndLeavesLogsOpen)
+TEST_F(QosMonitoring, SaveLevelWithoutTextFailsLeavesLogsOpenAndClosesTheOuterElements)
 {
     Monitoring m;
     m.policy.telemetry_data.logs = {0, 1, 127, 2};
@@ -579,8 +579,12 @@ TEST_F(QosMonitoring, SaveLevelWithoutTextFailsAndLeavesLogsOpen)
                              "      <middleware_forwarding_level>SILENT</middleware_forwarding_level>\n"
                              "      <security_event_forwarding_level>EMERGENCY</security_event_forwarding_level>\n"
                              "      <service_forwarding_level>INFORMATIONAL</service_forwarding_level>\n";
-    // Nothing is written once the save has failed: "logs" stays open and the text ends there.
-    EXPECT_EQ(saved.text, head);
+    // Nothing more is written inside "logs" once the save has failed: "logs" stays open, while
+    // "telemetry_data" is still closed.
+    ASSERT_EQ(saved.text.rfind(head, 0), 0u) << saved.text;
+    EXPECT_EQ(saved.text.substr(head.size()).find("</logs>"), std::string::npos);
+    EXPECT_EQ(saved.text.substr(head.size()).find("user_forwarding_level"), std::string::npos);
+    EXPECT_NE(saved.text.substr(head.size()).find("</telemetry_data>\n"), std::string::npos);
     EXPECT_EQ(log.count("logs"), 1u);
     EXPECT_TRUE(log.contains("user_forwarding_level"));
 
@@ -588,8 +592,10 @@ TEST_F(QosMonitoring, SaveLevelWithoutTextFailsAndLeavesLogsOpen)
     const auto policy = saveToString(
             [&](VOXXMLSaveContext *c) { DDS_MonitoringQosPolicy_save(&m.policy, nullptr, DDS_BOOLEAN_FALSE, c); });
     EXPECT_TRUE(policy.failed);
-    EXPECT_EQ(policy.text.find("</telemetry_data>"), std::string::npos);
+    EXPECT_EQ(policy.text.find("</logs>"), std::string::npos);
+    EXPECT_NE(policy.text.find("</telemetry_data>"), std::string::npos);
     EXPECT_NE(policy.text.find("</distribution_settings>"), std::string::npos);
+    EXPECT_NE(policy.text.find("</monitoring>\n"), std::string::npos);
 
     // A level equal to the base's is not written, so it cannot fail.
     Monitoring base;

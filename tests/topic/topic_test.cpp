@@ -625,4 +625,34 @@ TEST_F(TopicTest, AllowedRepresentationsOfATopicsType)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, typed));
 }
 
+// A representation refusal about a topic names the topic and its type; without a topic it names
+// neither.
+TEST_F(TopicTest, RepresentationRefusalsNameTheTopicAndItsType)
+{
+    DDS_Topic *topic = createTopic("Represented", "Num");
+    ASSERT_NE(nullptr, topic);
+    DDS_TopicDescription *description = DDS_Topic_as_topicdescription(topic);
+    const std::string refusal = "DDS_DataRepresentationQosPolicy_is_representation_allowed: "
+                                "This type does not allow xcdr2 data representation";
+    WarningsShown warnings;
+    LogCapture log;
+    EXPECT_FALSE(DDS_DataRepresentationQosPolicy_is_representation_allowed(DDS_XCDR2_DATA_REPRESENTATION, 1,
+                                                                           description, VOX_LOG_BIT_WARN));
+    EXPECT_TRUE(log.contains(refusal + " (topic: 'Represented', type: 'Num')")) << log.joined();
+
+    log.clear();
+    DDS_DataRepresentationQosPolicy policy;
+    DDS_DataRepresentationQosPolicy_initialize(&policy);
+    ASSERT_TRUE(DDS_DataRepresentationQosPolicy_setOneElement(&policy, DDS_XCDR2_DATA_REPRESENTATION));
+    EXPECT_TRUE(DDS_DataRepresentationQosPolicy_is_consistentI(&policy, description, 1, DDS_BOOLEAN_FALSE,
+                                                               DDS_BOOLEAN_FALSE, DDS_BOOLEAN_FALSE));
+    EXPECT_TRUE(log.contains(" (topic: 'Represented', type: 'Num')")) << log.joined();
+
+    log.clear();
+    EXPECT_FALSE(DDS_DataRepresentationQosPolicy_is_representation_allowed(DDS_XCDR2_DATA_REPRESENTATION, 1, nullptr,
+                                                                           VOX_LOG_BIT_WARN));
+    EXPECT_TRUE(log.contains(refusal + "\n")) << log.joined();
+    DDS_DataRepresentationQosPolicy_finalize(&policy);
+}
+
 }  // namespace

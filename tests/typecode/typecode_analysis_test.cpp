@@ -408,21 +408,19 @@ TEST_F(TypeCodeAnalysisTest, CopyAnnotationFlagsAddsToTheDestination)
         ASSERT_NE(destination, nullptr);
         source->_kind |= c.sourceFlags;
         destination->_kind |= c.destinationFlags;
-        DDS_ExceptionCode_t ex = -1;
-        DDS_TypeCode_copyAnnotationFlags(destination, source, &ex);
-        EXPECT_EQ(DDS_EXCEPTION_NONE, ex);
+        EXPECT_EQ(DDS_EXCEPTION_NONE, DDS_TypeCode_copyAnnotationFlags(destination, source));
         EXPECT_EQ(c.sourceKind, DDS_TypeCode_extensibility_kind(destination, nullptr));
         EXPECT_EQ(c.sourceFlags | c.destinationFlags,
                   destination->_kind & (DDS_TYPECODE_FLAT_DATA_FLAG | DDS_TYPECODE_SHMEM_REF_FLAG));
     }
     DDS_TypeCode *destination = structTc("D2", DDS_FINAL_EXTENSIBILITY);
     const uint32_t before = destination->_kind;
-    DDS_ExceptionCode_t ex = -1;
-    DDS_TypeCode_copyAnnotationFlags(destination, nullptr, &ex);
-    EXPECT_EQ(DDS_EXCEPTION_BAD_TYPECODE, ex);
+    EXPECT_EQ(DDS_EXCEPTION_BAD_TYPECODE, DDS_TypeCode_copyAnnotationFlags(destination, nullptr));
     EXPECT_EQ(before, destination->_kind);
-    DDS_TypeCode_copyAnnotationFlags(nullptr, destination, &ex);
-    EXPECT_EQ(DDS_EXCEPTION_BAD_PARAMETER, ex);
+    EXPECT_EQ(DDS_EXCEPTION_BAD_TYPECODE, DDS_TypeCode_copyAnnotationFlags(nullptr, destination));
+    // The setter takes the kind alone: final to extensible clears both bits.
+    DDS_TypeCode_set_extensibility_kindI(destination, DDS_EXTENSIBLE_EXTENSIBILITY);
+    EXPECT_EQ(DDS_EXTENSIBLE_EXTENSIBILITY, DDS_TypeCode_extensibility_kind(destination, nullptr));
 }
 
 }  // namespace

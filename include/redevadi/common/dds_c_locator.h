@@ -97,7 +97,8 @@ DDS_SEQUENCE_EQUALS(DDS_TransportInfoSeq)
  * locator with more encapsulations than the core's slots, is refused and the list left untouched. */
 DDSCDllExport DDS_ReturnCode_t DDS_LocatorSeq_to_presentation_qos_policy(
         struct DDS_LocatorSeq *self, struct DAVELocatorQosPolicy *dst, DDS_Long capacity);
-/* Replaces the sequence's contents with the core's list (an empty list empties the sequence). */
+/* Copies the core's list into the sequence; an empty list leaves the sequence as it was, and a locator
+ * without encapsulations leaves the element's encapsulations as they were. */
 DDSCDllExport DDS_ReturnCode_t DDS_LocatorSeq_from_presentation_qos_policy(
         struct DDS_LocatorSeq *self, const struct DAVELocatorQosPolicy *src);
 /* Grows the sequence to at least `maximum` elements. */

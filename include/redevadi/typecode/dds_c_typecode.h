@@ -235,12 +235,14 @@ DDSCDllExport DDS_TypeCodeAnnotations *DDS_TypeCode_getAggregationMemberAnnotati
 DDSCDllExport DDS_Long DDS_TypeCode_find_member_by_mutable_id(const DDS_TypeCode *self, DDS_Long id);
 
 /* Internal setters used while building. */
-DDSCDllExport void DDS_TypeCode_set_extensibility_kindI(
-        DDS_TypeCode *self, DDS_ExtensibilityKind kind, DDS_ExceptionCode_t *ex);
+/* Sets the extensibility bits of an in-memory TypeCode's kind word (NULL or serialized: nothing). */
+DDSCDllExport void DDS_TypeCode_set_extensibility_kindI(DDS_TypeCode *self, DDS_ExtensibilityKind kind);
 /* No checks: the TypeCode must be an in-memory record. */
 DDSCDllExport void DDS_TypeCode_set_is_copyableI(DDS_TypeCode *self, DDS_Boolean copyable);
-DDSCDllExport void DDS_TypeCode_copyAnnotationFlags(
-        DDS_TypeCode *self, const DDS_TypeCode *source, DDS_ExceptionCode_t *ex);
+/* The source's extensibility and its language-binding and transfer-mode flags into self:
+ * DDS_EXCEPTION_NONE, or DDS_EXCEPTION_BAD_TYPECODE (source without extensibility, or a NULL or
+ * serialized destination). */
+DDSCDllExport DDS_ExceptionCode_t DDS_TypeCode_copyAnnotationFlags(DDS_TypeCode *self, const DDS_TypeCode *source);
 
 /* Member accessors. */
 DDSCDllExport const char *DDS_TypeCodeMember_get_name(const DDS_TypeCodeMember *self, DDS_ExceptionCode_t *ex);
