@@ -192,6 +192,8 @@ void ReaderImpl::matchWriter(const Guid &writer, const std::vector<netio::Locato
             hellos_.emplace(proxy.helloAt, writer);
         }
         proxies_[writer] = std::move(proxy);
+        /* Release: a DATA that sees the bit finds the proxy under mutex_. */
+        writerBits_.store(writerBits_.load(std::memory_order_relaxed) | writerBit(writer), std::memory_order_release);
         if (!request.empty()) {
             armHello();
         }
@@ -212,6 +214,11 @@ void ReaderImpl::unmatchWriter(const Guid &writer)
             lastProxy_ = nullptr;
         }
         proxies_.erase(it);
+        /* The bits of writers gone stay (the filter only lets through what the map then
+         * refuses) until no writer is left. */
+        if (proxies_.empty()) {
+            writerBits_.store(0, std::memory_order_relaxed);
+        }
     }
     progress_.notify_all();
 }
@@ -345,6 +352,10 @@ void ReaderImpl::checkLiveliness()
 
 void ReaderImpl::onData(const ReceiveContext &ctx, const DataSubmessage &given)
 {
+    /* Not from a matched writer: dropped before any lock (receiveData would drop it too). */
+    if (!mayBeMatched(Guid{ctx.sourcePrefix, given.writerId})) {
+        return;
+    }
     if (config_.payloadProtection != nullptr && given.payload != nullptr && given.payloadSize > 0) {
         onProtectedData(ctx, given);
         return;

@@ -505,6 +505,26 @@ private:
      * 0: none runs). */
     uint64_t appAckEvent_ = 0;
     std::map<Guid, WriterProxy> proxies_;
+    /* A filter of the matched writers, one bit of 64 for each (writerBit): set under mutex_ as a
+     * proxy is added (after it is in proxies_), cleared when the last one goes, read without a
+     * lock. A DATA from a writer whose bit is clear comes from no matched writer, and is dropped
+     * before the reader's locks are taken (every reader of a participant is offered the changes
+     * sent to its port, most of them from writers it is not matched with). */
+    std::atomic<uint64_t> writerBits_{0};
+    static uint64_t writerBit(const Guid &writer)
+    {
+        uint64_t a0, a1;
+        std::memcpy(&a0, &writer, 8);
+        std::memcpy(&a1, reinterpret_cast<const unsigned char *>(&writer) + 8, 8);
+        uint64_t h = (a0 * 0x9e3779b97f4a7c15u) ^ (a1 * 0xc2b2ae3d27d4eb4fu);
+        h ^= h >> 29;
+        return uint64_t{1} << (h >> 58);
+    }
+    /* Whether `writer` may be matched (false: surely not). */
+    bool mayBeMatched(const Guid &writer) const
+    {
+        return (writerBits_.load(std::memory_order_acquire) & writerBit(writer)) != 0;
+    }
     /* Whether a writer proxy may have a finite liveliness lease (checkLiveliness clears it when
      * none has): the periodic check leaves the proxies alone otherwise. */
     bool leased_ = false;

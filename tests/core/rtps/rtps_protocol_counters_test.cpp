@@ -390,6 +390,30 @@ TEST(ReaderProtocolCounters, WriterMatchedAgainStartsAfresh)
     reader->close();
 }
 
+// A reader whose every writer went (its filter of matched writers emptied) and which then
+// matches writers again, one of them new, takes their data and nothing of a writer that went.
+TEST(ReaderProtocolCounters, WritersMatchedAfterTheLastWentAreHeard)
+{
+    SilentHost host(7);
+    Listener listener;
+    auto reader = bestEffortReader(host, listener);
+    data(*reader, kWriterA, 1);
+    reader->unmatchWriter(kWriterA);
+    data(*reader, kWriterA, 2);  // no writer matched: not counted
+    data(*reader, kWriterB, 1);
+    EXPECT_EQ(1u, reader->statistics().samplesReceived);
+    reader->matchWriter(kWriterB, {someLocator(6)}, false);
+    data(*reader, kWriterB, 2);
+    data(*reader, kWriterA, 3);  // still gone
+    reader->matchWriter(kWriterA, {someLocator(5)}, false);
+    data(*reader, kWriterA, 4);
+    EXPECT_EQ(3u, reader->statistics().samplesReceived);
+    ReaderStatistics a;
+    ASSERT_TRUE(reader->writerStatistics(kWriterA, &a));
+    EXPECT_EQ(1u, a.samplesReceived);
+    reader->close();
+}
+
 // A best-effort reader never goes back: an older sample is a duplicate.
 TEST(ReaderProtocolCounters, BestEffortOlderSampleIsADuplicate)
 {
