@@ -149,6 +149,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    name CDATA #IMPLIED\n"
         "    base_name CDATA #IMPLIED\n"
         "    base_qos_name CDATA #IMPLIED\n"
+        "    is_default_qos CDATA #IMPLIED\n"
+        "    is_default_participant_factory_profile CDATA #IMPLIED\n"
         ">\n"
         "<!-- domain_participant_qos -->\n"
         "<!ELEMENT domain_participant_qos (base_name | user_data | entity_factory | protocol | wire_protocol | transport_builtin | default_unicast | multicast_mapping | discovery | resource_limits | event | receiver_pool | database | discovery_config | property | participant_name | partition | type_support)*>\n"
@@ -156,6 +158,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    name CDATA #IMPLIED\n"
         "    base_name CDATA #IMPLIED\n"
         "    base_qos_name CDATA #IMPLIED\n"
+        "    is_default_qos CDATA #IMPLIED\n"
+        "    is_default_participant_factory_profile CDATA #IMPLIED\n"
         ">\n",
     // 7
         "<!-- participant_factory_qos -->\n"
@@ -164,6 +168,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    name CDATA #IMPLIED\n"
         "    base_name CDATA #IMPLIED\n"
         "    base_qos_name CDATA #IMPLIED\n"
+        "    is_default_qos CDATA #IMPLIED\n"
+        "    is_default_participant_factory_profile CDATA #IMPLIED\n"
         ">\n"
         "<!-- topic_qos -->\n"
         "<!ELEMENT topic_qos (base_name | topic_data | durability | durability_service | deadline | latency_budget | liveliness | reliability | destination_order | history | resource_limits | transport_priority | lifespan | ownership | representation)*>\n"
@@ -171,6 +177,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    name CDATA #IMPLIED\n"
         "    base_name CDATA #IMPLIED\n"
         "    base_qos_name CDATA #IMPLIED\n"
+        "    is_default_qos CDATA #IMPLIED\n"
+        "    is_default_participant_factory_profile CDATA #IMPLIED\n"
         "    topic_filter CDATA #IMPLIED\n"
         ">\n"
         "<!-- publisher_qos -->\n"
@@ -179,6 +187,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    name CDATA #IMPLIED\n"
         "    base_name CDATA #IMPLIED\n"
         "    base_qos_name CDATA #IMPLIED\n"
+        "    is_default_qos CDATA #IMPLIED\n"
+        "    is_default_participant_factory_profile CDATA #IMPLIED\n"
         ">\n",
     // 8
         "<!-- subscriber_qos -->\n"
@@ -187,6 +197,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    name CDATA #IMPLIED\n"
         "    base_name CDATA #IMPLIED\n"
         "    base_qos_name CDATA #IMPLIED\n"
+        "    is_default_qos CDATA #IMPLIED\n"
+        "    is_default_participant_factory_profile CDATA #IMPLIED\n"
         ">\n"
         "<!-- writer_qos -->\n"
         "<!ELEMENT writer_qos (base_name | durability | durability_service | deadline | latency_budget | liveliness | reliability | destination_order | history | resource_limits | transport_priority | lifespan | user_data | ownership | ownership_strength | writer_data_lifecycle | writer_resource_limits | protocol | transport_selection | unicast | type_support | publish_mode | property | data_tags | batch | multi_channel | availability | publication_name | encapsulation | service | topic_query_dispatch | representation | transfer_mode)*>\n"
@@ -194,6 +206,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    name CDATA #IMPLIED\n"
         "    base_name CDATA #IMPLIED\n"
         "    base_qos_name CDATA #IMPLIED\n"
+        "    is_default_qos CDATA #IMPLIED\n"
+        "    is_default_participant_factory_profile CDATA #IMPLIED\n"
         "    topic_filter CDATA #IMPLIED\n"
         ">\n",
     // 9
@@ -203,6 +217,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    name CDATA #IMPLIED\n"
         "    base_name CDATA #IMPLIED\n"
         "    base_qos_name CDATA #IMPLIED\n"
+        "    is_default_qos CDATA #IMPLIED\n"
+        "    is_default_participant_factory_profile CDATA #IMPLIED\n"
         "    topic_filter CDATA #IMPLIED\n"
         ">\n",
     // 10
@@ -212,6 +228,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    name CDATA #IMPLIED\n"
         "    base_name CDATA #IMPLIED\n"
         "    base_qos_name CDATA #IMPLIED\n"
+        "    is_default_qos CDATA #IMPLIED\n"
+        "    is_default_participant_factory_profile CDATA #IMPLIED\n"
         "    topic_filter CDATA #IMPLIED\n"
         ">\n"
         "<!-- datareader_qos -->\n"
@@ -220,6 +238,8 @@ constexpr const char *DTD_PIECES[DDS_XML_DTD_PIECE_COUNT] = {
         "    name CDATA #IMPLIED\n"
         "    base_name CDATA #IMPLIED\n"
         "    base_qos_name CDATA #IMPLIED\n"
+        "    is_default_qos CDATA #IMPLIED\n"
+        "    is_default_participant_factory_profile CDATA #IMPLIED\n"
         "    topic_filter CDATA #IMPLIED\n"
         ">\n",
     // 11

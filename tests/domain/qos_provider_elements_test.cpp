@@ -193,6 +193,23 @@ TEST_F(QosProviderElementsTest, ElementsAndTheirChildrenAreSaved)
     EXPECT_EQ(saved(provider_, "types", false), "<not found>");
 }
 
+// The whole tree is written through each element's own save: builtin libraries and type libraries
+// write nothing (found: OK with no text), while the types a type library holds can be saved alone.
+TEST_F(QosProviderTypeElementsTest, BuiltinAndTypeLibrariesSaveNothing)
+{
+    const char *name = nullptr;
+    ASSERT_EQ(DDS_QosProvider_load_xml_element(provider_, &name, "",
+                                               "<type_library name=\"T\"><enum name=\"E\"><enumerator name=\"A\"/></enum></type_library>"),
+              DDS_RETCODE_OK);
+    const std::string tree = saved(provider_, "", false);
+    EXPECT_NE(tree.find("<qos_library name=\"L\">"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("Builtin"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("type_library"), std::string::npos) << tree;
+    EXPECT_EQ(saved(provider_, "T", false), "");
+    EXPECT_EQ(saved(provider_, "BuiltinQosLib", false), "");
+    EXPECT_NE(saved(provider_, "T::E", false).find("<enum name=\"E\">"), std::string::npos);
+}
+
 TEST_F(QosProviderElementsTest, ParticipantFactoryQosComesFromAProfile)
 {
     DDS_DomainParticipantFactoryQos qos;

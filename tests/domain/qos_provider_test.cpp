@@ -888,6 +888,39 @@ TEST_F(QosProviderTest, DefaultFactoryQosIsTheLoadedDocumentsRecordWithItsSetFla
     EXPECT_EQ(DDS_QosProvider_get_default_participant_factory_qos(provider_, nullptr), qos);
 }
 
+// Both default marks may also sit on a QoS element standing directly in a library: a marked
+// participant_factory_qos gives the default factory QoS, a marked participant_qos the default
+// participant QoS (and, being no factory element, no factory QoS).
+TEST_F(QosProviderTest, DefaultMarksOnStandaloneQosElements)
+{
+    writeUserFile(R"(<dds><qos_library name="Lib">
+  <participant_factory_qos name="PF" is_default_participant_factory_profile="true"><entity_factory>
+    <autoenable_created_entities>false</autoenable_created_entities></entity_factory></participant_factory_qos>
+  <participant_qos name="PQ" is_default_qos="true"><participant_name><name>Zed</name></participant_name>
+  </participant_qos>
+</qos_library></dds>)");
+    makeProvider();
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_STREQ(DDS_QosProvider_get_default_profile(provider_), "PQ");
+    const DDS_DomainParticipantQos *participant = DDS_QosProvider_get_default_participant_qos(provider_);
+    ASSERT_NE(participant, nullptr);
+    EXPECT_STREQ(participant->participant_name.name, "Zed");
+    DDS_XMLQosSetFlags flags;
+    const DDS_DomainParticipantFactoryQos *factory = DDS_QosProvider_get_default_participant_factory_qos(provider_, &flags);
+    ASSERT_NE(factory, nullptr);
+    EXPECT_FALSE(factory->entity_factory.autoenable_created_entities);
+    EXPECT_EQ(flags.entity_factory, 1);
+
+    // Without the factory mark, the default QoS element stands in for it: a participant_qos has none.
+    DDS_QosProvider_delete(provider_);
+    writeUserFile(R"(<dds><qos_library name="Lib"><participant_qos name="PQ" is_default_qos="yes"/>
+</qos_library></dds>)");
+    makeProvider();
+    ASSERT_EQ(DDS_QosProvider_load_profilesI(provider_, DDS_BOOLEAN_FALSE), DDS_RETCODE_OK);
+    EXPECT_NE(DDS_QosProvider_get_default_participant_qos(provider_), nullptr);
+    EXPECT_EQ(DDS_QosProvider_get_default_participant_factory_qos(provider_, &flags), nullptr);
+}
+
 TEST_F(QosProviderTest, DefaultParticipantQosIsTheLoadedDocumentsRecord)
 {
     struct Case {
