@@ -3,8 +3,9 @@
 # peers) and runs the first application: string_subscriber and string_publisher as two processes
 # on one machine, the publisher's greetings and sensor readings flowing to the subscriber.
 #   scripts/example.sh [samples] [domain]      (defaults: 10 samples, domain 0)
-# Installs what the build needs with apt-get first when it is missing (a C++20 compiler, CMake,
-# Ninja, Expat). The two programs find each other through the participants' default discovery
+# Installs what the build needs with apt-get first when it is missing (scripts/setup.sh example: a
+# C++20 compiler, CMake, Ninja, pkg-config, the Expat, zlib, bzip2, LZ4 and SQLite development
+# packages, and iproute2). The two programs find each other through the participants' default discovery
 # (multicast and the local host); with EXAMPLE_PRIVATE_NETWORK=1 they run in a network namespace of
 # their own, where nothing else can join their domain (as root, or as any user where unprivileged
 # user namespaces are allowed: the namespace then comes with a user namespace of its own). Then it runs xml_application
@@ -16,18 +17,7 @@ samples=${1:-10}
 domain=${2:-0}
 build=${EXAMPLE_BUILD_DIR:-build-example}
 
-packages=(build-essential cmake ninja-build pkg-config libexpat1-dev)
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ $status == *"install ok installed"* ]] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+scripts/setup.sh example
 
 scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DREDEVADI_TESTS=OFF -DREDEVADI_BENCH=OFF -DREDEVADI_EXAMPLES=ON -DREDEVADI_FUZZ=OFF \

@@ -6,7 +6,8 @@
 #  3. a gcc build under ThreadSanitizer of the libraries, the example and the threaded test
 #     programs, which run there. It is built in the background while 1's tests and 2 run.
 # Two builds instead of four (normal, sanitized, fuzz, thread): the sanitized build checks
-# everything a normal one does; scripts/example.sh still builds normally.
+# everything a normal one does; scripts/example.sh still builds normally. Both builds treat a
+# compiler warning in the libraries' own sources as an error (REDEVADI_WERROR): clang's and gcc's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,7 +50,7 @@ test_jobs=$((jobs * 2))
 phase "sanitized build"
 scripts/build.sh build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
-  -DREDEVADI_SANITIZE=ON -DREDEVADI_FUZZ=ON
+  -DREDEVADI_SANITIZE=ON -DREDEVADI_FUZZ=ON -DREDEVADI_WERROR=ON
 passed
 # The thread-sanitizer build runs in the background, at the lowest priority, while the sanitized
 # tests and the fuzz targets run: the tests mostly wait for timers and peers, and the build takes
@@ -60,7 +61,7 @@ mkdir -p build-tsan
 tsan_log=build-tsan/build.log
 # Line tables only (-g1): a report still names file and line of every frame, and gcc compiles the
 # test programs about a seventh faster than with full debug information.
-setsid nice -n 19 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DREDEVADI_TSAN=ON \
+setsid nice -n 19 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DREDEVADI_TSAN=ON -DREDEVADI_WERROR=ON \
   -DREDEVADI_BENCH=OFF -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   --target redevadi_threaded_tests hello_redevadi > "$tsan_log" 2>&1 &
 tsan_build=$!

@@ -86,7 +86,7 @@ protected:
         }
     }
 
-    static std::string op(const char *operation) { return std::string(Ops::name) + "_" + operation; }
+    static std::string op(const char *operation) { return testsupport::concat(Ops::name, "_", operation); }
 };
 
 TYPED_TEST_SUITE(PrimitiveSequenceTest, PrimitiveInstances, InstanceNames);
@@ -174,11 +174,13 @@ TYPED_TEST(PrimitiveSequenceTest, LoanedBufferIsUsedInPlaceAndNeverGrown)
 
     LogCapture log;
     EXPECT_FALSE(TypeParam::set_length(&seq, 4));
-    EXPECT_TRUE(log.contains(this->op("ensure_length") + ":ERROR: Sequence does not own element buffer\n"));
+    EXPECT_TRUE(log.contains(
+            testsupport::concat(this->op("ensure_length"), ":ERROR: Sequence does not own element buffer\n")));
     log.clear();
     EXPECT_FALSE(TypeParam::finalize(&seq));
     ASSERT_EQ(1u, log.count());
-    EXPECT_EQ(this->op("set_maximum") + ":ERROR: Assertion failed: buffer must not be loaned\n", log.lines()[0].text);
+    EXPECT_EQ(testsupport::concat(this->op("set_maximum"), ":ERROR: Assertion failed: buffer must not be loaned\n"),
+              log.lines()[0].text);
 
     ASSERT_TRUE(TypeParam::unloan(&seq));
     EXPECT_TRUE(TypeParam::has_ownership(&seq));
@@ -249,8 +251,8 @@ TYPED_TEST(PrimitiveSequenceTest, FailedAllocationKeepsTheSequence)
     EXPECT_FALSE(TypeParam::set_maximum(&seq, 8));
     VOXOsapiHeap_injectFailures(0, 0);
     ASSERT_EQ(1u, log.count());
-    EXPECT_EQ(this->op("set_maximum") + ":ERROR: Out of memory allocating " + std::to_string(8 * sizeof(T)) +
-                      " bytes\n",
+    EXPECT_EQ(testsupport::concat(this->op("set_maximum"), ":ERROR: Out of memory allocating ",
+                                  std::to_string(8 * sizeof(T)), " bytes\n"),
               log.lines()[0].text);
     EXPECT_EQ(3, TypeParam::get_maximum(&seq));
     this->expectValues(&seq, 3);

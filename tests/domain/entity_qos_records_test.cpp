@@ -176,7 +176,7 @@ TYPED_TEST(EntityQosRecordTest, InitialValueIsTheExportedDefault)
         EXPECT_EQ(1u, capture.count("unequal"));
         EXPECT_TRUE(capture.contains(TypeParam::kInitialDifference)) << capture.joined();
     }
-    EXPECT_EQ(std::string("<") + TypeParam::kElement + ">\n</" + TypeParam::kElement + ">\n",
+    EXPECT_EQ(testsupport::concat("<", TypeParam::kElement, ">\n</", TypeParam::kElement, ">\n"),
               this->text(&this->initial_));
 
     EXPECT_EQ(DDS_RETCODE_OK, TypeParam::getDefault(&this->qos_));
@@ -233,7 +233,7 @@ TYPED_TEST(EntityQosRecordTest, TextWritesWhatDiffersFromTheBase)
     EXPECT_NE(std::string::npos, all.find(TypeParam::kOwnedElement)) << all;
     EXPECT_EQ(all, this->text(TypeParam::defaultRecord()));
 
-    EXPECT_EQ(std::string("<") + TypeParam::kElement + ">\n</" + TypeParam::kElement + ">\n",
+    EXPECT_EQ(testsupport::concat("<", TypeParam::kElement, ">\n</", TypeParam::kElement, ">\n"),
               this->text(&this->qos_));
 
     const std::string document = this->text(&this->initial_, DDS_BOOLEAN_TRUE);

@@ -143,6 +143,18 @@ private:
     vox::event::Clock::duration previous_;
 };
 
+/* The parts (strings or C strings) one after the other, appended to one string. A chain of
+ * operator+ over temporaries says the same, but gcc 12 at -O2 inlines the moves of its short
+ * temporaries into copies it judges out of bounds of their inline buffer (-Warray-bounds, a false
+ * positive in the standard library's string); appending to one named string moves none. */
+template <typename... Parts>
+std::string concat(const Parts &...parts)
+{
+    std::string text;
+    (text.append(parts), ...);
+    return text;
+}
+
 }  // namespace testsupport
 
 #endif

@@ -1,12 +1,14 @@
 // Writers and readers of one process: a write hands the sample to the reader, and runs the
 // reader's data-available listener, on the writing thread before it returns (no receive thread
-// in between), for reliable and best-effort endpoints, in the order written; a listener that
+// in between), for reliable and best-effort endpoints, in the order written (unless a repair of
+// a reliable sample got there first); a listener that
 // writes in turn is served through the transport (no recursion into another delivery); a
 // keep-all writer with a small history never waits on samples still held by its own thread.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -169,6 +171,17 @@ protected:
                 20s);
     }
 
+    /* The samples the writer repaired so far. */
+    static int64_t repaired(DDS_OctetsDataWriter *w)
+    {
+        DDS_DataWriterProtocolStatus status;
+        std::memset(&status, 0, sizeof status);
+        EXPECT_EQ(DDS_DataWriter_get_datawriter_protocol_status_ex(DDS_OctetsDataWriter_as_datawriter(w), &status,
+                                                                  DDS_BOOLEAN_FALSE),
+                  DDS_RETCODE_OK);
+        return status.pulled_sample_count;
+    }
+
     static DDS_ReturnCode_t write(DDS_OctetsDataWriter *w, uint32_t value)
     {
         unsigned char payload[16] = {};
@@ -180,7 +193,14 @@ protected:
 };
 
 // Each write is in the reader, and its listener has run on the writing thread, when the write
-// returns: reliable and best-effort, one sample at a time and in order.
+// returns: reliable and best-effort, one sample at a time and in order. A reliable writer's
+// change can also reach the reader another way, and then first: the writer announces what it
+// wrote in its periodic heartbeat (the event thread's), which may go out between the write
+// storing the change and the writing thread handing it over, once the write let go of its locks
+// (a preempted writing thread, a loaded machine); the reader asks for the change and the repair
+// (on the receive threads) may bring it before the hand-over, which then finds it there. So a
+// reliable sample taken on another thread is waited for, and has to be one the writer repaired;
+// a best-effort writer repairs nothing, and every sample is taken on the writing thread.
 TEST_F(LocalDeliveryTest, WriteHandsTheSampleOverOnTheWritingThread)
 {
     struct Case {
@@ -198,12 +218,31 @@ TEST_F(LocalDeliveryTest, WriteHandsTheSampleOverOnTheWritingThread)
         ASSERT_TRUE(waitForMatch(DDS_OctetsDataWriter_as_datawriter(w)));
         ASSERT_TRUE(readerMatched(r));
         ASSERT_TRUE(synced(w, &seen));
+        const int64_t repairedBefore = repaired(w);
+        int64_t elsewhere = 0;
         for (uint32_t i = 1; i <= 50; ++i) {
             ASSERT_EQ(write(w, i), DDS_RETCODE_OK);
+            if (c.reliable) {
+                ASSERT_TRUE(testsupport::waitUntil(
+                        [&] {
+                            std::lock_guard<std::mutex> lock(seen.mutex);
+                            return seen.values.size() >= i + 1;
+                        },
+                        20s));
+            }
             std::lock_guard<std::mutex> lock(seen.mutex);
             ASSERT_EQ(seen.values.size(), i + 1);
             EXPECT_EQ(seen.values.back(), i);
-            EXPECT_EQ(seen.threads.back(), std::this_thread::get_id());
+            if (seen.threads.back() != std::this_thread::get_id()) {
+                ++elsewhere;
+            }
+        }
+        // How many were taken elsewhere, in the test's XML report (--gtest_output=xml).
+        RecordProperty(std::string(c.topic) + "TakenElsewhere", static_cast<int>(elsewhere));
+        if (c.reliable) {
+            EXPECT_LE(elsewhere, repaired(w) - repairedBefore);
+        } else {
+            EXPECT_EQ(elsewhere, 0);
         }
     }
 }

@@ -56,14 +56,13 @@ TEST(CallGate, CloseWaitsForAnotherThreadsCall)
     std::atomic<bool> inside{false};
     std::atomic<bool> closed{false};
     std::thread caller([&] {
-        std::optional<CallGate::Pass> pass(std::in_place, gate);
-        ASSERT_TRUE(pass->open());
+        CallGate::Pass pass(gate);  // leaves when the thread's function returns
+        ASSERT_TRUE(pass.open());
         inside = true;
         for (int i = 0; i < 2000 && !gate.closed(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_FALSE(closed.load());
-        pass.reset();
     });
     for (int i = 0; i < 2000 && !inside; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -119,11 +118,12 @@ TEST(CallGate, LockedCallsAreWaitedForUnlessTheyAreTheClosersOwn)
             std::lock_guard<std::mutex> lock(state);
             ASSERT_TRUE(gate.beginLockedCall(&threadMark));
         }
-        std::optional<CallGate::Pass> pass(std::in_place, gate);
-        ASSERT_TRUE(pass->open());
-        gate.close(state, &threadMark);
-        EXPECT_TRUE(gate.closed());
-        pass.reset();
+        {
+            CallGate::Pass pass(gate);
+            ASSERT_TRUE(pass.open());
+            gate.close(state, &threadMark);
+            EXPECT_TRUE(gate.closed());
+        }
         gate.endLockedCall();
     }
     {
