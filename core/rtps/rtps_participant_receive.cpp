@@ -337,18 +337,25 @@ private:
     }
     /* The builtin endpoints of DDS Security (entity key starting 0xff). */
     static bool isSecureBuiltin(EntityId id) { return isBuiltin(id) && (id.value >> 24) == 0xffu; }
-    /* Builtin traffic other than announcements tells where its participant is heard (once
-     * per datagram; user traffic is not looked at), and, addressed to us, that it receives
-     * where we send. */
+    /* Builtin traffic other than announcements tells where its participant is heard (user
+     * traffic is not looked at), and, addressed to us, that it receives where we send. Every
+     * submessage counts: one addressed to us after others that name no one proves its sender
+     * as well as a first one would. Told once per datagram, and once more when a later
+     * submessage is the first addressed to us. */
     void noteHeard(const ReceiveContext &ctx, EntityId builtinId)
     {
-        if (!heard_ && isBuiltin(builtinId) && forUs(ctx)) {
-            heard_ = true;
-            /* A datagram handed in (no source, received on no transport) counts as addressed. */
-            const bool handedIn = source_.kind == netio::kLocatorKindInvalid &&
-                                  receivedOn_.kind == netio::kLocatorKindInvalid;
-            impl_.heardFrom(ctx.sourcePrefix, source_, handedIn || samePrefix(ctx.destinationPrefix, impl_.prefix_));
+        if (heardAddressed_ || !isBuiltin(builtinId) || !forUs(ctx)) {
+            return;
         }
+        /* A datagram handed in (no source, received on no transport) counts as addressed. */
+        const bool handedIn = source_.kind == netio::kLocatorKindInvalid && receivedOn_.kind == netio::kLocatorKindInvalid;
+        const bool addressed = handedIn || samePrefix(ctx.destinationPrefix, impl_.prefix_);
+        if (heard_ && !addressed) {
+            return;
+        }
+        heard_ = true;
+        heardAddressed_ = addressed;
+        impl_.heardFrom(ctx.sourcePrefix, source_, addressed);
     }
     std::shared_ptr<WriterEndpoint> writerFor(const ReceiveContext &ctx, EntityId writerId, bool secured)
     {
@@ -375,6 +382,7 @@ private:
     int endpointPort_ = 0;
     bool clearChannelsOnly_ = false;
     bool heard_ = false;
+    bool heardAddressed_ = false;
     bool acknowledged_ = false;
     const ReaderList *list_ = nullptr;
     /* The thread's slot that names list_ (nullptr: none taken, or list_ is held by heldList_). */

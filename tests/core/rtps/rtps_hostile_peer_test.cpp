@@ -966,8 +966,10 @@ namespace {
 /* What a participant sent to a socket, by kind of submessage and writer. */
 struct Heard : SubmessageVisitor {
     int announcements = 0;
-    /* Heartbeats of the participant-message writer addressed to `to`. */
+    /* Heartbeats of the participant-message writer addressed to `to` (or to no one), and the
+     * first sequence number the last one gave. */
     int probes = 0;
+    SequenceNumber probeFirst = 0;
     /* Endpoint announcements, heartbeats of other writers, acknowledgments. */
     int more = 0;
     GuidPrefix to{};
@@ -978,7 +980,12 @@ struct Heard : SubmessageVisitor {
     }
     void onHeartbeat(const ReceiveContext &ctx, const HeartbeatSubmessage &m) override
     {
-        (m.writerId == kEntityIdParticipantMessageWriter && ctx.destinationPrefix == to ? probes : more) += 1;
+        const bool probe = m.writerId == kEntityIdParticipantMessageWriter &&
+                           (ctx.destinationPrefix == to || ctx.destinationPrefix == kGuidPrefixUnknown);
+        (probe ? probes : more) += 1;
+        if (probe) {
+            probeFirst = m.firstSn;
+        }
     }
     void onAckNack(const ReceiveContext &, const AckNackSubmessage &) override { more += 1; }
     void onGap(const ReceiveContext &, const GapSubmessage &) override { more += 1; }
@@ -1051,6 +1058,51 @@ TEST(HostilePeer, EndpointAnnouncementsWaitUntilTheNewParticipantAnswers)
     EXPECT_GT(heard.more, 0) << "nothing but announcements after it answered";
     victim->deleteWriter(writer->guid().entityId);
     victim->deleteReader(reader->guid().entityId);
+}
+
+/* A datagram whose first builtin submessage names no one (a heartbeat of the sender's
+ * publications writer) and whose later ones, after INFO_DST, are addressed to the victim and
+ * acknowledge its probe proves its sender: every submessage of a datagram is looked at. Before,
+ * only the first builtin submessage was, and the sender stayed unproven until a later datagram
+ * began with INFO_DST. */
+TEST(HostilePeer, AnAcknowledgedProbeProvesItsSenderAfterOtherSubmessagesOfTheDatagram)
+{
+    const int32_t domain = testsupport::processDomain();
+    auto victim = Participant::create(testsupport::loopbackParticipantConfig(domain));
+    ASSERT_NE(nullptr, victim);
+    WriterConfig wc;
+    wc.topicName = "Proving";
+    wc.typeName = "ProvingType";
+    auto writer = victim->createWriter(wc);
+    ASSERT_NE(nullptr, writer);
+
+    Forger forger;
+    const uint32_t n = 4444;
+    const uint32_t endpoints = disc::kBuiltinPublicationsDetector | disc::kBuiltinSubscriptionsAnnouncer |
+                               disc::kBuiltinSubscriptionsDetector | disc::kBuiltinParticipantMessageWriter |
+                               disc::kBuiltinParticipantMessageReader;
+    const netio::Locator target = victim->metatrafficUnicastLocators().at(0);
+    forger.sendTo(target, forger.announcement(n, domain, {}, true, endpoints));
+    Heard heard;
+    heard.to = Forger::prefixOf(n);
+    heard.listen(forger.fd(), std::chrono::steady_clock::now() + 10s, [&] { return heard.probes > 0; });
+    ASSERT_GT(heard.probes, 0);
+    ASSERT_EQ(0, heard.more);
+
+    MessageBuilder answer(Forger::prefixOf(n));
+    answer.heartbeat(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, 1, 0, 2, false, false);
+    answer.infoDestination(victim->guidPrefix());
+    SequenceNumberSet nothing;
+    nothing.base = 1;
+    answer.ackNack(kEntityIdSedpPublicationsReader, kEntityIdSedpPublicationsWriter, nothing, 1, true);
+    answer.ackNack(kEntityIdSedpSubscriptionsReader, kEntityIdSedpSubscriptionsWriter, nothing, 1, true);
+    SequenceNumberSet probed;
+    probed.base = heard.probeFirst;
+    answer.ackNack(kEntityIdParticipantMessageReader, kEntityIdParticipantMessageWriter, probed, 1, true);
+    forger.sendTo(target, answer.bytes());
+    heard.listen(forger.fd(), std::chrono::steady_clock::now() + 10s, [&] { return heard.more > 0; });
+    EXPECT_GT(heard.more, 0) << "the victim's endpoints did not take the proven participant";
+    victim->deleteWriter(writer->guid().entityId);
 }
 
 /* A participant that starts among many others loses answers while its socket overflows with
