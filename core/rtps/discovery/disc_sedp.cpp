@@ -21,6 +21,9 @@ bool EndpointDiscovery::Impl::start()
     wc.qos.durability = disc::DurabilityKind::TransientLocal;
     wc.qos.historyDepth = 1;
     wc.heartbeatPeriod = std::chrono::milliseconds(100);
+    /* Announcements are few and small, and a lost one keeps endpoints apart: the readers that
+     * lack one are heartbeat again soon after it, not only at the (long) period. */
+    wc.hurryNewChanges = true;
     wc.entityId = rtps::kEntityIdSedpPublicationsWriter;
     pubWriter_ = host_.createBuiltinWriter(wc);
     wc.entityId = rtps::kEntityIdSedpSubscriptionsWriter;
