@@ -10,6 +10,12 @@
 # from the hosts, and the load average before the run. Needs root. See bench/README.md.
 #
 #   bench/discovery_scale_hosts.sh <build dir> <ours|cyclone> <hosts> <members per host> [timeout s]
+#
+# DISCOVERY_SCALE_LOSS=P drops P percent of the frames entering the bridge from every host, at
+# random (an nftables netdev ingress rule per bridge port). DISCOVERY_SCALE_RESTART=K (ours only):
+# once the observer knows everyone, K members (taken from the hosts in turn) are killed with
+# SIGKILL and started again on the same hosts; the run ends when the observer knows the K new
+# participants and their endpoints too, and restart_s is the time from the restart to that.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:?build dir}" && pwd)
@@ -17,9 +23,11 @@ stack=${2:?ours or cyclone}
 hosts=${3:?hosts}
 per=${4:?members per host}
 timeout=${5:-120}
+loss=${DISCOVERY_SCALE_LOSS:-0}
+restart=${DISCOVERY_SCALE_RESTART:-0}
 case "$stack" in
   ours) member=("$build/bench/discovery_scale_api" member)
-        observer=("$build/bench/discovery_scale_api" observe "$((hosts * per))" "$timeout") ;;
+        observer=("$build/bench/discovery_scale_api" observe "$((hosts * per + restart))" "$timeout") ;;
   cyclone) member=("$build/bench/discovery_scale_cyclone_member")
            observer=("$build/bench/discovery_scale_cyclone_observer" "$((hosts * per))" "$((hosts * per))"
                      "$((hosts * per))" "$timeout") ;;
@@ -51,6 +59,15 @@ for h in $(seq 0 "$hosts"); do
   ip -n "h$h" link set eth0 up multicast on
   ip -n "h$h" route add 224.0.0.0/4 dev eth0
 done
+
+if [ "$loss" -gt 0 ]; then
+  nft add table netdev loss
+  for h in $(seq 0 "$hosts"); do
+    nft add chain netdev loss "in$h" "{ type filter hook ingress device vh$h priority 0; }"
+    nft add rule netdev loss "in$h" numgen random mod 100 \< "$loss" drop
+  done
+fi
+[ "$restart" -gt 0 ] && [ "$stack" != ours ] && { echo "restart: ours only" >&2; exit 2; }
 
 # One process on host h with a /dev/shm of its own.
 on_host() {
@@ -101,6 +118,34 @@ for i in $(seq 0 $((per - 1))); do
     pids+=($!)
   done
 done
+restart_at=""
+if [ "$restart" -gt 0 ]; then
+  # Once the observer knows every participant and endpoint, K members go (SIGKILL: no goodbye)
+  # and start again on the same hosts.
+  for _ in $(seq 1 $((timeout * 20))); do
+    awk -v n=$((hosts * per)) '$1 == "progress" && $3 >= n && $4 >= n && $5 >= n { found = 1 } END { exit !found }' \
+      "$work/observer" && break
+    kill -0 "$observer_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  victims=()
+  for k in $(seq 0 $((restart - 1))); do
+    h=$((k % hosts + 1))
+    for pid in $(ip netns pids "h$h"); do
+      if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = discovery_scale ] && ! printf '%s\n' "${victims[@]}" | grep -qx "$pid"; then
+        victims+=("$pid")
+        break
+      fi
+    done
+  done
+  kill -KILL "${victims[@]}" 2>/dev/null || true
+  restart_at=$(date +%s%N)
+  for k in $(seq 0 $((restart - 1))); do
+    h=$((k % hosts + 1))
+    on_host "$h" "${member[@]}" >"$work/restarted.$h.$k" 2>&1 &
+    pids+=($!)
+  done
+fi
 wait "$observer_pid" || true
 after=$(bytes_in)
 dropped_observer=$(rcvbuf_errors 0)
@@ -144,6 +189,7 @@ secs() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "") print "-"; els
 echo "stack=$stack hosts=$hosts per_host=$per n=$((hosts * per)) made=$made" \
      "participants_s=$(secs "$participants" "$start") endpoints_s=$(secs "$done_at" "$start")" \
      "gap_s=$(secs "$done_at" "$last_made") bytes_in=$((after - before)) load_before=\"$load\"" \
+     "loss=$loss restart=$restart${restart_at:+ restart_s=$(secs "$done_at" "$restart_at")}" \
      "rcvbuf_errors=$dropped_observer/$dropped_members" \
      "observer=\"$done_line\""
 [ -n "${DISCOVERY_SCALE_KEEP:-}" ] && cp -r "$work" "$DISCOVERY_SCALE_KEEP"; rm -rf "$work"

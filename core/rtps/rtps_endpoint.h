@@ -398,6 +398,13 @@ struct WriterConfig {
      * newest ones); the others are read back from the file when a reader needs them (a late
      * joiner, a repair). Negative: all of them. */
     int32_t storeSampleCache = -1;
+    /* New changes are not left to the period when it is long: after the heartbeat that follows
+     * them (WriterProtocol::heartbeatAfterData), the readers that have not acknowledged them are
+     * heartbeat again at intervals that grow from kCatchUpHeartbeat, a bounded number of times
+     * (kNewChangeHeartbeats), before the period takes over. For the endpoint announcements'
+     * writers: a lost announcement, heartbeat or request is repaired within a fraction of a
+     * second instead of a period of seconds. */
+    bool hurryNewChanges = false;
 
     bool reliable() const { return qos.reliability == disc::ReliabilityKind::Reliable; }
     bool keepAll() const { return qos.history == disc::HistoryKind::KeepAll; }

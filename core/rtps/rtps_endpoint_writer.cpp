@@ -595,6 +595,9 @@ VOXReturnCode_t WriterImpl::write(const uint8_t *payload, std::size_t size, cons
         /* New data is followed by a heartbeat within kCatchUpHeartbeat whatever the period (a
          * change lost on its way, or dropped by a reader that did not know this writer yet,
          * waited a whole period, longer than a short lifespan); once per heartbeat run. */
+        if (config_.hurryNewChanges) {
+            newChangeHeartbeats_ = 0;
+        }
         if (config_.reliable() && protocol_.heartbeatAfterData.count() > 0 &&
             heartbeatPeriod_ > protocol_.heartbeatAfterData && !heartbeatSoon_) {
             heartbeatSoon_ = true;

@@ -541,6 +541,17 @@ constexpr auto kRepairSuppression = std::chrono::milliseconds(5);
  * whatever the configured period: every round of repairs of a lossy stream waits for a heartbeat,
  * and a period of seconds made a stream of 1 MiB samples on a link that drops some stall. */
 constexpr auto kCatchUpHeartbeat = std::chrono::milliseconds(100);
+/* The quicker heartbeats of a catch-up end after this many in a row drew no progress from any
+ * reader (nothing newly acknowledged, no fewer fragments asked for): a reader that asks for
+ * repairs and takes none (its history is full and its application takes nothing) otherwise kept
+ * up a heartbeat, a request and a repair every 100 ms, whatever the configured period. */
+constexpr uint32_t kFruitlessCatchUps = 3;
+/* A writer that hurries new changes (WriterConfig::hurryNewChanges) heartbeats the readers that
+ * lack them this many times after the heartbeat that follows the write, kCatchUpHeartbeat apart
+ * and doubling every second time (0.1, 0.1, 0.2, 0.2, 0.4, 0.4, 0.8, 0.8 s: eight heartbeats in
+ * the first three seconds), unless its period is shorter; readers that acknowledged are not
+ * heartbeat, and a writer whose readers all acknowledged sleeps. */
+constexpr uint32_t kNewChangeHeartbeats = 8;
 /* Times a wait for acknowledgments tries to take the send lock to ask the readers (1 ms apart). */
 constexpr int kAskAttempts = 10;
 /* Repairs remembered per reader for that (changes, and NACK_FRAG answers), at most. */
@@ -926,6 +937,9 @@ private:
     bool hasReliableProxy() const { return reliableProxy_; }
     SequenceNumber unacknowledgedCount() const;
     bool noteCatchUp(Clock::time_point now);
+    bool catchingUp(Clock::time_point now) const;
+    void countCatchUpBeat(Clock::time_point now);
+    void notedProgress(Clock::time_point now);
     Clock::duration heartbeatPeriodNow();
     Clock::duration configuredPeriodNow();
     void updatePacing();
@@ -1098,6 +1112,14 @@ private:
     bool heartbeatSoon_ = false;
     /* When a reader last made progress through repairs (see kCatchUpHeartbeat). */
     Clock::time_point catchUpAt_ = event::kNever;
+    /* When a reader last acknowledged changes or took fragments it had asked for; the quicker
+     * periodic heartbeats in a row that found no such progress since the one before, and when
+     * the last of them ran (see kFruitlessCatchUps). */
+    Clock::time_point progressAt_ = event::kNever;
+    uint32_t fruitlessCatchUps_ = 0;
+    Clock::time_point catchUpBeatAt_ = event::kNever;
+    /* The periodic heartbeats since the last new change (WriterConfig::hurryNewChanges). */
+    uint32_t newChangeHeartbeats_ = kNewChangeHeartbeats;
     int64_t sendWindow_ = -1;
     Clock::time_point windowUpdatedAt_ = event::kNever;
     bool windowNarrowed_ = false;

@@ -321,6 +321,7 @@ std::map<GuidPrefix, Participant::Impl::Remote>::iterator Participant::Impl::era
         forgetStranger(it->second);
     }
     reach_.forget(it->first);
+    dropHeldAnnouncements(it->first);
     return remotes_.erase(it);
 }
 
@@ -457,6 +458,8 @@ void Participant::Impl::heardFrom(const GuidPrefix &prefix, const netio::Locator
     }
     if (prove) {
         provenBy(prefix);
+        /* On the receive path: what it announced meanwhile goes to the readers now. */
+        releaseHeldAnnouncements(prefix);
     }
 }
 
@@ -1167,6 +1170,7 @@ void Participant::Impl::handleSpdp(const ReceiveContext &ctx, const DataSubmessa
             rematch(sending);
         }
         remoteMatched_.notify_all();
+        releaseHeldAnnouncements(data.guid.prefix);
         if (admitted && listener_ != nullptr) {
             listener_->onParticipantDiscovered(announced);
         }

@@ -535,6 +535,15 @@ public:
 
     void statelessHeardAt(const GuidPrefix &prefix, const netio::Locator &source);
 
+    /* Endpoint announcements (rtps_participant_held.cpp) that come from a known participant
+     * before our builtin readers are matched with its writers (it is not proven yet, or another
+     * thread is matching it) are kept, within bounds, and handed to the readers once they are:
+     * the readers would drop them, and the participant would have to be asked for them again. */
+    bool holdAnnouncement(const ReceiveContext &ctx, const DataSubmessage &m, const netio::Locator &source,
+                          bool *release);
+    void releaseHeldAnnouncements(const GuidPrefix &prefix);
+    void dropHeldAnnouncements(const GuidPrefix &prefix);
+
 private:
 
     /* A reader with its entity id, so that dispatch picks readers without calling them. */
@@ -986,6 +995,24 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable remoteMatched_;  // a remote's `matching` was cleared (under mutex_)
     std::map<GuidPrefix, Remote> remotes_;
+    /* The endpoint announcements held for each remote participant until our builtin readers
+     * are matched with it (holdAnnouncement), and their octets together. */
+    struct HeldAnnouncement {
+        ReceiveContext ctx;
+        DataSubmessage m;
+        netio::Locator source{};
+        std::vector<uint8_t> inlineQos;
+        std::vector<uint8_t> payload;
+        std::size_t cookieOffset = 0;
+    };
+    struct HeldAnnouncements {
+        std::vector<HeldAnnouncement> held;
+        std::size_t bytes = 0;
+        /* A thread hands them to the readers: later ones join the queue, to keep their order. */
+        bool releasing = false;
+    };
+    std::map<GuidPrefix, HeldAnnouncements> heldAnnouncements_;
+    std::size_t heldAnnouncementBytes_ = 0;
     /* The remote participants that are strangers (see kMaxStrangers), by arrival. */
     std::map<uint64_t, GuidPrefix> strangers_;
     /* The same by (source address, arrival); the stranger places of each address, and the same

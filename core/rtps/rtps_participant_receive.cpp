@@ -146,6 +146,21 @@ public:
         if (m.writerId == kEntityIdStatelessMessageWriter && impl_.config_.security != nullptr && forUs(ctx)) {
             impl_.statelessHeardAt(ctx.sourcePrefix, source_);
         }
+        if (isAnnouncementWriter(m.writerId) && forUs(ctx)) {
+            bool release = false;
+            if (impl_.holdAnnouncement(ctx, m, source_, &release)) {
+                if (release) {
+                    impl_.releaseHeldAnnouncements(ctx.sourcePrefix);
+                }
+                return;
+            }
+        }
+        forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onData(ctx, m); });
+    }
+    /* An endpoint announcement held until its participant was matched (holdAnnouncement): what
+     * its arrival had to tell was told then. */
+    void onHeldData(const ReceiveContext &ctx, const DataSubmessage &m)
+    {
         forReaders(ctx, m.readerId, m.writerId, [&](ReaderEndpoint &reader) { reader.onData(ctx, m); });
     }
     bool onSecureSubmessage(const ReceiveContext &ctx, const uint8_t *data, std::size_t size,
@@ -335,6 +350,13 @@ private:
         }
         return endpointPort_ == 2;
     }
+    /* The writers of endpoint and topic announcements (the plain ones: the secure ones are
+     * matched once their participant is authenticated). */
+    static bool isAnnouncementWriter(EntityId id)
+    {
+        return id == kEntityIdSedpPublicationsWriter || id == kEntityIdSedpSubscriptionsWriter ||
+               id == kEntityIdSedpTopicsWriter;
+    }
     /* The builtin endpoints of DDS Security (entity key starting 0xff). */
     static bool isSecureBuiltin(EntityId id) { return isBuiltin(id) && (id.value >> 24) == 0xffu; }
     /* Builtin traffic other than announcements tells where its participant is heard (user
@@ -390,6 +412,140 @@ private:
     std::atomic<const void *> *slot_ = nullptr;
     std::shared_ptr<const ReaderList> heldList_;
 };
+
+namespace {
+
+/* What one participant may have held, and all of them together: a few endpoint announcements
+ * arriving ahead of a participant's proof, not a store for what a stranger sends. */
+constexpr std::size_t kMaxHeldPerParticipant = 64;
+constexpr std::size_t kMaxHeldBytesPerParticipant = 64 * 1024;
+constexpr std::size_t kMaxHeldBytes = 1024 * 1024;
+/* What a held announcement counts besides its octets. */
+constexpr std::size_t kHeldOverhead = 256;
+
+}  // namespace
+
+/* Keeps an endpoint announcement of a known participant whose writers our builtin readers are
+ * not matched with yet (it is not proven, not admitted, or another thread is matching it), or
+ * that has announcements waiting to be handed over (this one goes after them; `release`: they
+ * are the caller's to hand over). False: the readers take it now (the participant is matched,
+ * unknown, or holds as much as it may). */
+bool Participant::Impl::holdAnnouncement(const ReceiveContext &ctx, const DataSubmessage &m,
+                                         const netio::Locator &source, bool *release)
+{
+    if (sedp_ == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto remote = remotes_.find(ctx.sourcePrefix);
+    if (remote == remotes_.end()) {
+        return false;
+    }
+    const Remote &r = remote->second;
+    auto queued = heldAnnouncements_.find(ctx.sourcePrefix);
+    const bool matched = r.proven && r.authenticated && !r.matching;
+    if (matched && queued == heldAnnouncements_.end()) {
+        return false;
+    }
+    /* Matched, with announcements waiting that no thread hands over: this one does. */
+    *release = matched && !queued->second.releasing;
+    const std::size_t bytes = m.inlineQosSize + m.payloadSize + kHeldOverhead;
+    const std::size_t before = queued == heldAnnouncements_.end() ? 0 : queued->second.bytes;
+    const std::size_t count = queued == heldAnnouncements_.end() ? 0 : queued->second.held.size();
+    if (count >= kMaxHeldPerParticipant || before + bytes > kMaxHeldBytesPerParticipant ||
+        heldAnnouncementBytes_ + bytes > kMaxHeldBytes) {
+        return false;
+    }
+    try {
+        HeldAnnouncement held;
+        held.ctx = ctx;
+        held.m = m;
+        held.source = source;
+        if (m.inlineQos != nullptr) {
+            held.inlineQos.assign(m.inlineQos, m.inlineQos + m.inlineQosSize);
+        }
+        /* The cookie points into the inline QoS: it moves with it. */
+        const bool cookieInQos = m.qos.cookie != nullptr && m.inlineQos != nullptr && m.qos.cookie >= m.inlineQos &&
+                                 m.qos.cookie + m.qos.cookieLength <= m.inlineQos + m.inlineQosSize;
+        held.m.qos.cookie = cookieInQos ? m.qos.cookie : nullptr;
+        held.m.qos.cookieLength = cookieInQos ? m.qos.cookieLength : 0;
+        held.cookieOffset = cookieInQos ? static_cast<std::size_t>(m.qos.cookie - m.inlineQos) : 0;
+        if (m.payload != nullptr) {
+            held.payload.assign(m.payload, m.payload + m.payloadSize);
+        }
+        HeldAnnouncements &all = heldAnnouncements_[ctx.sourcePrefix];
+        all.held.push_back(std::move(held));
+        all.bytes += bytes;
+        heldAnnouncementBytes_ += bytes;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+/* Hands a participant's held announcements, in order, to the readers once they are matched with
+ * it (called as a thread ends matching them). Those arriving meanwhile join the queue, which
+ * goes when it is empty: what arrives after that is taken at once, after what was held. */
+void Participant::Impl::releaseHeldAnnouncements(const GuidPrefix &prefix)
+{
+    for (;;) {
+        std::vector<HeldAnnouncement> batch;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto queued = heldAnnouncements_.find(prefix);
+            if (queued == heldAnnouncements_.end()) {
+                return;
+            }
+            auto remote = remotes_.find(prefix);
+            if (remote == remotes_.end()) {
+                dropHeldAnnouncements(prefix);
+                return;
+            }
+            const Remote &r = remote->second;
+            if (!(r.proven && r.authenticated && !r.matching)) {
+                return;  // kept for the thread that matches it
+            }
+            HeldAnnouncements &all = queued->second;
+            if (all.releasing) {
+                return;  // another thread hands them over
+            }
+            if (all.held.empty()) {
+                heldAnnouncements_.erase(queued);
+                return;
+            }
+            batch.swap(all.held);
+            heldAnnouncementBytes_ -= std::min(heldAnnouncementBytes_, all.bytes);
+            all.bytes = 0;
+            all.releasing = true;
+        }
+        const netio::Locator none{};
+        for (HeldAnnouncement &held : batch) {
+            held.m.inlineQos = held.inlineQos.empty() ? nullptr : held.inlineQos.data();
+            held.m.payload = held.payload.empty() ? nullptr : held.payload.data();
+            if (held.m.qos.cookie != nullptr) {
+                held.m.qos.cookie = held.m.inlineQos + held.cookieOffset;
+            }
+            Dispatcher dispatcher(*this, held.source, none);
+            dispatcher.onHeldData(held.ctx, held.m);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto queued = heldAnnouncements_.find(prefix);
+        if (queued != heldAnnouncements_.end()) {
+            queued->second.releasing = false;
+        }
+    }
+}
+
+/* Under mutex_: forgets a participant's held announcements (it is gone). */
+void Participant::Impl::dropHeldAnnouncements(const GuidPrefix &prefix)
+{
+    auto queued = heldAnnouncements_.find(prefix);
+    if (queued == heldAnnouncements_.end()) {
+        return;
+    }
+    heldAnnouncementBytes_ -= std::min(heldAnnouncementBytes_, queued->second.bytes);
+    heldAnnouncements_.erase(queued);
+}
 
 /* The answers to a burst of datagrams leave together (rtps_send_burst.cpp). */
 void Participant::Impl::onDatagrams(const Datagram *datagrams, std::size_t count, const netio::Locator &receivedOn)

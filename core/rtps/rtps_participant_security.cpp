@@ -218,6 +218,7 @@ bool Participant::Impl::setAuthenticated(const GuidPrefix &prefix)
         }
     }
     remoteMatched_.notify_all();
+    releaseHeldAnnouncements(prefix);
     if (listener_ != nullptr) {
         listener_->onParticipantDiscovered(announced);
     }

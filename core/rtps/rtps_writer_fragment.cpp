@@ -91,6 +91,7 @@ void WriterImpl::onNackFrag(const Guid &readerGuid, const NackFragSubmessage &m,
             }
         }
         if (before != proxy.nackFragNamed.end() && named < before->second) {
+            notedProgress(now);
             catchUp = noteCatchUp(now);
         }
         if (before != proxy.nackFragNamed.end()) {

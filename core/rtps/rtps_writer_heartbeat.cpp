@@ -285,17 +285,50 @@ SequenceNumber WriterImpl::unacknowledgedCount() const
  * moved closer (no catch-up was under way). */
 bool WriterImpl::noteCatchUp(Clock::time_point now)
 {
-    const bool started = catchUpAt_ == event::kNever || now - catchUpAt_ >= heartbeatPeriod_;
+    const bool started = !catchingUp(now);
     catchUpAt_ = now;
-    return started && heartbeatPeriod_ > kCatchUpHeartbeat;
+    return started && catchingUp(now) && heartbeatPeriod_ > kCatchUpHeartbeat;
+}
+
+/* Under mutex_: whether the periodic heartbeat comes at kCatchUpHeartbeat now: a reader made
+ * progress through repairs within the period, and the quicker heartbeats since did not all go
+ * unrewarded. */
+bool WriterImpl::catchingUp(Clock::time_point now) const
+{
+    return catchUpAt_ != event::kNever && now - catchUpAt_ < heartbeatPeriod_ && fruitlessCatchUps_ < kFruitlessCatchUps;
+}
+
+/* Under mutex_: a reader acknowledged changes, or took fragments it had asked for. */
+void WriterImpl::notedProgress(Clock::time_point now)
+{
+    progressAt_ = now;
+    fruitlessCatchUps_ = 0;
+}
+
+/* Under mutex_, as the periodic heartbeat runs: one more quicker heartbeat without progress
+ * since the one before, or progress (the count starts again). */
+void WriterImpl::countCatchUpBeat(Clock::time_point now)
+{
+    if (!catchingUp(now)) {
+        return;
+    }
+    if (catchUpBeatAt_ != event::kNever && (progressAt_ == event::kNever || progressAt_ < catchUpBeatAt_)) {
+        fruitlessCatchUps_ += 1;
+    } else {
+        fruitlessCatchUps_ = 0;
+    }
+    catchUpBeatAt_ = now;
 }
 
 /* Under mutex_: the period of the periodic heartbeat now (see WriterProtocol). */
 Clock::duration WriterImpl::heartbeatPeriodNow()
 {
     Clock::duration period = configuredPeriodNow();
-    if (catchUpAt_ != event::kNever && Clock::now() - catchUpAt_ < heartbeatPeriod_) {
+    if (catchingUp(Clock::now())) {
         period = std::min<Clock::duration>(period, kCatchUpHeartbeat);
+    }
+    if (newChangeHeartbeats_ < kNewChangeHeartbeats) {
+        period = std::min<Clock::duration>(period, kCatchUpHeartbeat * (1u << (newChangeHeartbeats_ / 2)));
     }
     return std::max<Clock::duration>(period, std::chrono::milliseconds(1));
 }
@@ -717,6 +750,12 @@ void WriterImpl::announce(bool periodic)
          * makes it ask. */
         const bool silentToo = !config_.transientLocal() || !isBuiltinEntity(guid_.entityId) ||
                                periodicCount_++ % kSilentReaderEvery == 0;
+        if (periodic && newChangeHeartbeats_ < kNewChangeHeartbeats) {
+            newChangeHeartbeats_ += 1;
+        }
+        if (periodic) {
+            countCatchUpBeat(Clock::now());
+        }
         const auto now = Clock::now();
         /* Less a few percent: a timer that fires a little early still counts its period. */
         const Clock::duration retryPeriod = configuredPeriodNow() * 15 / 16;

@@ -176,6 +176,7 @@ void WriterImpl::onAckNack(const Guid &readerGuid, const AckNackSubmessage &m, c
         if (proxy.acked > ackedBefore) {
             refundRepairCredit(proxy, history_, ackedBefore + 1, proxy.acked);
             proxy.acknowledgedChanges = true;
+            notedProgress(now);
             proxy.repaired.erase(proxy.repaired.begin(), proxy.repaired.upper_bound(proxy.acked));
             proxy.pendingRepairs.erase(proxy.pendingRepairs.begin(),
                                        proxy.pendingRepairs.upper_bound(proxy.acked));

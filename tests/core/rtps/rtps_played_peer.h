@@ -41,6 +41,11 @@ public:
         b.data(vox::rtps::kEntityIdSpdpReader, vox::rtps::kEntityIdSpdpWriter, 1, nullptr, 0, spdp.data(), spdp.size(), false);
         participant.injectDatagram(b.bytes().data(), b.size());
     }
+    /* Sends `message` from the peer's socket to `to` (a locator on loopback), as over the wire. */
+    void sendTo(const vox::netio::Locator &to, const LoopbackSocket::Bytes &message) const
+    {
+        socket_.sendTo(to, message);
+    }
     /* Hands `take` each datagram that reaches the socket within `within` (bytes, size) until it
      * returns true (then true). */
     template <typename Take>
