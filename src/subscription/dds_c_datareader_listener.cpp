@@ -157,12 +157,11 @@ void onDataOnReaders(void *, void *entity, const void *, ZIZOWorker *worker)
         }
         DDS_DomainParticipant_clear_callback_infoI(participant, worker);
     } else {
+        /* Read through the public getter, so that the factory's get-listener hook applies. */
         DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
-        if (DDS_Entity_lock(&subscriber->entity) != DDS_RETCODE_OK) {
+        if (DDS_Subscriber_get_listenerX(subscriber, &listener) != DDS_RETCODE_OK) {
             return;
         }
-        listener = subscriber->listener;
-        DDS_Entity_unlock(&subscriber->entity);
         DDS_DomainParticipant_set_callback_infoI(participant, &subscriber->entity, subscriber->entity._ea,
                                                  DDS_DATA_ON_READERS_STATUS, DDS_BOOLEAN_FALSE, worker);
         if (listener.on_data_on_readers != nullptr) {

@@ -239,6 +239,7 @@ DDS_ReturnCode_t DDS_DataReader_get_all_read_conditions(DDS_DataReader *self, DD
                 fits = 0;
             }
         } else {
+            DDSLog_warn(kSubmodule, VOX_LOG_ANY_FAILURE_s, "sequence out of space");
             result = DDS_RETCODE_OUT_OF_RESOURCES;
             fits = DDS_ReadConditionSeq_get_maximum(read_conditions);
         }

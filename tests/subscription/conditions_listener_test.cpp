@@ -1,6 +1,7 @@
 // Read and query conditions in a wait set, take with a condition, and the reader's data-available
 // listener, on a reader an engine writer publishes to over loopback.
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -313,6 +314,28 @@ TEST_F(SubscriptionTest, AListenerSetAfterSamplesArrivedWithoutOneHearsTheNextSa
               DDS_RETCODE_OK);
     publish(3, 3);
     ASSERT_TRUE(subtest::waitUntil([&] { return onSubscriber.dataAvailable.load() >= 1; }));
+
+    // The factory's get-listener hook of subscribers decides which listener hears data on readers.
+    static Counter onHook;
+    onHook.dataAvailable = 0;
+    DDS_EntityListener hooks;
+    std::memset(&hooks, 0, sizeof(hooks));
+    hooks.contained_hooks[32] = reinterpret_cast<void (*)(void)>(+[](DDS_Subscriber *, void *) {
+        DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
+        listener.as_datareaderlistener.listener_data = &onHook;
+        listener.on_data_on_readers = &onDataOnReaders;
+        return listener;
+    });
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_EQ(DDS_DomainParticipantFactory_set_entity_listener(factory, &hooks), DDS_RETCODE_OK);
+    const int storedBefore = onSubscriber.dataAvailable.load();
+    publish(3, 4);
+    const bool heard = subtest::waitUntil([&] { return onHook.dataAvailable.load() >= 1; });
+    DDS_EntityListener none;
+    std::memset(&none, 0, sizeof(none));
+    ASSERT_EQ(DDS_DomainParticipantFactory_set_entity_listener(factory, &none), DDS_RETCODE_OK);
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(onSubscriber.dataAvailable.load(), storedBefore);
     ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
     DDS_SampleInfoSeq_finalize(&infos);
 }
@@ -552,7 +575,12 @@ TEST_F(SubscriptionTest, AccessorsParameterConditionsStatusesAndKeyLookup)
     DDS_ReadCondition *slot[1] = {nullptr};
     DDS_ReadConditionSeq lent = DDS_SEQUENCE_INITIALIZER;
     ASSERT_TRUE(DDS_ReadConditionSeq_loan_contiguous(&lent, slot, 0, 1));
-    EXPECT_EQ(DDS_DataReader_get_all_read_conditions(reader_, &lent), DDS_RETCODE_OUT_OF_RESOURCES);
+    {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_WARNING);
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DataReader_get_all_read_conditions(reader_, &lent), DDS_RETCODE_OUT_OF_RESOURCES);
+        EXPECT_TRUE(log.contains("sequence out of space")) << log.joined();
+    }
     EXPECT_EQ(DDS_ReadConditionSeq_get_length(&lent), 1);
     EXPECT_EQ(slot[0], unread);
     ASSERT_TRUE(DDS_ReadConditionSeq_unloan(&lent));
