@@ -62,7 +62,15 @@ bool knownScheduling(int32_t code)
     return code >= DDS_RR_FLOW_CONTROLLER_SCHED_POLICY && code <= DDS_HPF_FLOW_CONTROLLER_SCHED_POLICY;
 }
 
-/* The core form; every negative count is unlimited, -1 to the core. */
+/* A period counts as infinite when either of its fields says so. */
+bool periodInfinite(const DDS_Duration_t &period)
+{
+    return period.sec == DDS_DURATION_INFINITE_SEC || period.nanosec == DDS_DURATION_INFINITE_NSEC ||
+           period.nanosec == 0xFFFFFFFFu;
+}
+
+/* The core form; every negative count is unlimited, -1 to the core, and an infinite period is
+ * the core's infinite period whichever field said so. */
 DAVEFlowControllerProperty toCore(const DDS_FlowControllerProperty_t &p)
 {
     const auto count = [](DDS_Long value) { return value < 0 ? -1 : value; };
@@ -71,17 +79,11 @@ DAVEFlowControllerProperty toCore(const DDS_FlowControllerProperty_t &p)
     core.maxTokens = count(p.token_bucket.max_tokens);
     core.tokensAddedPerPeriod = count(p.token_bucket.tokens_added_per_period);
     core.tokensLeakedPerPeriod = count(p.token_bucket.tokens_leaked_per_period);
-    core.periodSec = p.token_bucket.period.sec;
-    core.periodNanosec = p.token_bucket.period.nanosec;
+    const bool infinite = periodInfinite(p.token_bucket.period);
+    core.periodSec = infinite ? DDS_DURATION_INFINITE_SEC : p.token_bucket.period.sec;
+    core.periodNanosec = infinite ? DDS_DURATION_INFINITE_NSEC : p.token_bucket.period.nanosec;
     core.bytesPerToken = count(p.token_bucket.bytes_per_token);
     return core;
-}
-
-/* A period counts as infinite when either of its fields says so. */
-bool periodInfinite(const DDS_Duration_t &period)
-{
-    return period.sec == DDS_DURATION_INFINITE_SEC || period.nanosec == DDS_DURATION_INFINITE_NSEC ||
-           period.nanosec == 0xFFFFFFFFu;
 }
 
 constexpr DDS_Long kPeriodSecMax = 31536000;  // one year
@@ -94,6 +96,9 @@ void fromCore(DDS_FlowControllerProperty_t &p, const DAVEFlowControllerProperty 
     p.token_bucket.tokens_leaked_per_period = core.tokensLeakedPerPeriod;
     p.token_bucket.period.sec = core.periodSec;
     p.token_bucket.period.nanosec = core.periodNanosec;
+    if (periodInfinite(p.token_bucket.period)) {
+        p.token_bucket.period = DDS_DURATION_INFINITE;
+    }
     p.token_bucket.bytes_per_token = core.bytesPerToken;
 }
 
@@ -844,4 +849,14 @@ void *DDS_FlowController_get_user_objectI(DDS_FlowController *self)
 DDS_Long DDS_FlowController_get_record_sizeI(void)
 {
     return static_cast<DDS_Long>(sizeof(DDS_FlowControllerImpl));
+}
+
+DDS_Long DDS_FlowController_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings)
+{
+    return DDS_UserObjectSettings_calculate_total_sizeI(settings, DDS_FlowController_get_record_sizeI());
+}
+
+DDS_Long DDS_FlowController_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings)
+{
+    return DDS_UserObjectSettings_calculate_total_alignmentI(settings);
 }

@@ -68,6 +68,12 @@ DDSCDllExport void *DDS_FlowController_assert_user_objectI(DDS_FlowController *s
 DDSCDllExport void *DDS_FlowController_get_user_objectI(DDS_FlowController *self);
 /* The size of a controller's own record, before the application's area. */
 DDSCDllExport DDS_Long DDS_FlowController_get_record_sizeI(void);
+/* The space and alignment a controller needs with the application's area the settings describe
+ * (see DDS_UserObjectSettings_calculate_total_sizeI): -1 for negative settings or a total above
+ * 0x7FFFFFFF; the alignment is at least 8. */
+struct DDS_UserObjectSettings_t;
+DDSCDllExport DDS_Long DDS_FlowController_calculate_total_sizeI(const struct DDS_UserObjectSettings_t *settings);
+DDSCDllExport DDS_Long DDS_FlowController_calculate_total_alignmentI(const struct DDS_UserObjectSettings_t *settings);
 
 /* The core controller behind an API controller (the writer's send path). */
 DDSCDllExport struct DAVEFlowController *DDS_FlowController_get_presentation_flow_controllerI(DDS_FlowController *self);

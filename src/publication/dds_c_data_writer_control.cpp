@@ -156,6 +156,17 @@ DDS_ReturnCode_t DDS_DataWriter_flush(DDS_DataWriter *self)
 
 /* ---- QoS ----------------------------------------------------------------------------------- */
 
+namespace {
+/* The writer's RTPS entity id (object id and kind octet): the last four octets of its handle. */
+DDS_UnsignedLong entityIdOf(DDS_DataWriter *self)
+{
+    const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(self));
+    return (static_cast<DDS_UnsignedLong>(handle.value[12]) << 24) |
+           (static_cast<DDS_UnsignedLong>(handle.value[13]) << 16) |
+           (static_cast<DDS_UnsignedLong>(handle.value[14]) << 8) | handle.value[15];
+}
+}  // namespace
+
 DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, struct DDS_DataWriterQos *qos)
 {
     if (self == nullptr || qos == nullptr) {
@@ -183,7 +194,10 @@ DDS_ReturnCode_t DDS_DataWriter_get_qos(DDS_DataWriter *self, struct DDS_DataWri
     }
     if (result != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_COPY_FAILURE_s, "QoS");
+        return result;
     }
+    /* The object id the writer has, also when the core chose it. */
+    qos->protocol.rtps_object_id = entityIdOf(self) >> 8;
     return result;
 }
 
@@ -218,10 +232,7 @@ const char *changedCreationSetting(DDS_DataWriter *self, const DDS_DataWriterQos
         return "protocol.stateless_entity";
     }
     if (requested->protocol.rtps_object_id != 0) {
-        const DDS_InstanceHandle_t handle = DDS_Entity_get_instance_handle(DDS_DataWriter_as_entity(self));
-        const DDS_UnsignedLong objectId = (static_cast<DDS_UnsignedLong>(handle.value[12]) << 16) |
-                                          (static_cast<DDS_UnsignedLong>(handle.value[13]) << 8) | handle.value[14];
-        if (requested->protocol.rtps_object_id != objectId) {
+        if (requested->protocol.rtps_object_id != entityIdOf(self) >> 8) {
             return "protocol";
         }
     }
@@ -326,19 +337,12 @@ DDS_ReturnCode_t writerSetQosUnhooked(DDS_DataWriter *self, const struct DDS_Dat
     } else {
         DAVEPsWriterQos core;
         DAVEPsWriterQos_initialize(&core);
-        DDS_UnsignedLong typeMask = 5;  // XCDR and XCDR2
-        result = DDS_DomainParticipant_endpoint_representation_maskI(
-                         participant, DDS_Topic_as_topicdescription(self->topic), &typeMask, nullptr)
-                         ? DDS_DataWriterQos_to_presentation_qosI(&requested, &core, participant, typeMask)
-                         : DDS_RETCODE_ERROR;
+        result = DDS_DataWriterQos_to_presentation_qosI(&requested, &core, participant, entityIdOf(self),
+                                                        DDS_Topic_as_topicdescription(self->topic));
         DAVEReturnCode_t reason = DAVE_RETCODE_OK;
         if (result == DDS_RETCODE_OK && !DAVEPsWriter_setQos(self->presentation_writer, &reason, &core, worker)) {
             result = DDS_ReturnCode_from_presentation_return_codeI(reason);
-            if (result == DDS_RETCODE_IMMUTABLE_POLICY) {
-                DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_IMMUTABLE_POLICY_s, "writer QoS");
-            } else {
-                DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
-            }
+            DDSLog_exceptionFor(kSetQos, DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
         }
         if (result == DDS_RETCODE_OK) {
             result = DDS_DataWriterQos_copy(&self->accepted_qos, &requested);
@@ -367,6 +371,10 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscriptions(DDS_DataWriter *self,
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_e, "Subs");
+    if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self->entity._participant);
     if (!DDS_DomainParticipant_is_operation_legalI(self->entity._participant, self->entity._ea, DDS_BOOLEAN_FALSE,
                                                    nullptr, worker, DDS_BOOLEAN_TRUE)) {

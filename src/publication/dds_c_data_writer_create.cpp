@@ -34,13 +34,52 @@
 
 namespace {
 
-void logGuid(const char *function, const VOXLogMessageTemplate &tmpl, DAVEPsWriter *writer)
+/* What a local endpoint is, by the kind octet of its entity id, for the creation log line. */
+const char *endpointKindName(uint32_t entityId)
+{
+    const uint32_t kind = entityId & 0xFFu;
+    switch (kind) {
+    case 0x02: return "keyed user datawriter";
+    case 0x03: return "unkeyed user datawriter";
+    case 0x04: return "unkeyed user datareader";
+    case 0x07: return "keyed user datareader";
+    case 0x08: return "user publisher";
+    case 0x09: return "user subscriber";
+    case 0x0A: return "user topic";
+    default: break;
+    }
+    if ((kind & ~0x41u) == 0x82) {
+        return "builtin datawriter";
+    }
+    if ((kind & ~0x40u) == 0x84 || (kind & ~0x40u) == 0x87) {
+        return "builtin datareader";
+    }
+    if (kind == 0x8D) {
+        return "builtin group datareader";
+    }
+    if (kind == 0x8C) {
+        return "builtin group datawriter";
+    }
+    return "";
+}
+
+void logCreated(const char *function, DAVEPsWriter *writer, const char *topicName)
 {
     DAVEGuid guid;
     DAVEPsWriter_getGuid(writer, &guid);
-    DDSLog_messageTemplateFor(function, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, tmpl,
-                              "Local writer (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n", guid.value[0], guid.value[1],
-                              guid.value[2], guid.value[3]);
+    DDSLog_messageTemplateFor(function, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_CREATE_TEMPLATE,
+                              "Local %s (GUID: 0x%08X,0x%08X,0x%08X:0x%08X) for topic \"%s\".\n",
+                              endpointKindName(guid.value[3]), guid.value[0], guid.value[1], guid.value[2],
+                              guid.value[3], topicName != nullptr ? topicName : "");
+}
+
+void logEnabled(const char *function, DAVEPsWriter *writer)
+{
+    DAVEGuid guid;
+    DAVEPsWriter_getGuid(writer, &guid);
+    DDSLog_messageTemplateFor(function, VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ENABLE_TEMPLATE,
+                              "Local datawriter (GUID: 0x%08X,0x%08X,0x%08X:0x%08X).\n", guid.value[0],
+                              guid.value[1], guid.value[2], guid.value[3]);
 }
 
 /* The compiled channel filters of a multi-channel writer, shared by its writing threads (a
@@ -181,9 +220,14 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
     const auto releaseChannels = [&] { DDS_DataWriter_delete_channelsI(channels.release()); };
     DAVEPsWriterQos coreQos;
     DAVEPsWriterQos_initialize(&coreQos);
-    DDS_UnsignedLong typeMask = 5;  // XCDR and XCDR2
-    if (!DDS_DomainParticipant_endpoint_representation_maskI(participant, description, &typeMask, nullptr) ||
-        DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, participant, typeMask) != DDS_RETCODE_OK) {
+    /* The monitoring topics' writers have fixed object ids; every other writer's is built from its
+     * protocol policy and key kind. */
+    DDS_UnsignedLong objectId = DDS_Entity_generateExternalBuiltinObjectId(2, description, 0);
+    if (objectId == 0) {
+        objectId = DDS_DataWriter_generateObjectId(keyKind, &qos->protocol);
+    }
+    if (DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, participant, objectId, description) !=
+        DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_SET_FAILURE_s, "writer QoS");
         releaseChannels();
         return nullptr;
@@ -273,12 +317,6 @@ DAVEPsWriter *DDS_DataWriter_create_presentation_writerI(DDS_Boolean *need_enabl
     coreQos.property.maximum = static_cast<uint32_t>(propagated.size());
     coreQos.property.length = static_cast<uint32_t>(propagated.size());
     coreQos.property.elements = propagated.empty() ? nullptr : propagated.data();
-    /* The monitoring topics' writers have fixed object ids; every other writer's is built from its
-     * protocol policy and key kind. */
-    DDS_UnsignedLong objectId = DDS_Entity_generateExternalBuiltinObjectId(2, description, 0);
-    if (objectId == 0) {
-        objectId = DDS_DataWriter_generateObjectId(keyKind, &qos->protocol);
-    }
     DAVEReturnCode_t reason = DAVE_RETCODE_OK;
     int32_t coreNeedEnable = 0;
     DAVEPsWriter *core = DAVEParticipant_createLocalWriter(
@@ -409,7 +447,7 @@ DDS_DataWriter *DDS_DataWriter_createI(DDS_Boolean *need_enable, DDS_Publisher *
     /* Other threads find the writer in its publisher's list before this point (a listing skips it
      * until then): the flag publishes everything set above. */
     __atomic_store_n(&self->is_initialized, DDS_BOOLEAN_TRUE, __ATOMIC_RELEASE);
-    logGuid(__func__, VOX_LOG_CREATE_TEMPLATE, core);
+    logCreated(__func__, core, DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(topic)));
     return self;
 }
 
@@ -442,7 +480,7 @@ DDS_ReturnCode_t DDS_DataWriter_enableI(DDS_Entity *entity)
     if (!DAVEPsWriter_enable(self->presentation_writer, &reason, worker)) {
         return DDS_ReturnCode_from_presentation_return_codeI(reason);
     }
-    logGuid(__func__, VOX_LOG_ENABLE_TEMPLATE, self->presentation_writer);
+    logEnabled(__func__, self->presentation_writer);
     /* A writer that answers topic queries receives them on the participant's service-request
      * channel. */
     if (DAVEPsWriter_dispatchesTopicQueries(self->presentation_writer) &&

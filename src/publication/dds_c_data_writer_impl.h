@@ -104,12 +104,16 @@ DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_set_listenerI(DDS_DataWriter *self
  * octet of the key kind and the vendor-specific and meta flags. */
 DDSCDllExport DDS_UnsignedLong DDS_DataWriter_generateObjectId(DDS_Long key_kind,
                                                                const struct DDS_DataWriterProtocolQosPolicy *protocol);
-/* `type_mask`: the representations the writer's type allows, against which its list is resolved
- * (AUTO, an id the type refuses or an unknown one become the type's choice). */
+/* `object_id`: the RTPS entity id the writer has or will have (0 for a remote writer's queue); a
+ * stateless meta writer must be the participant's stateless-message writer (0x000201C3), else
+ * DDS_RETCODE_ERROR. `topic_description` (may be NULL: XCDR and XCDR2) gives the representations
+ * the writer's type allows, against which its list is resolved (AUTO, an id the type refuses or
+ * an unknown one become the type's choice). */
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWriterQos *self,
                                                                      struct DAVEPsWriterQos *core,
                                                                      DDS_DomainParticipant *participant,
-                                                                     DDS_DataRepresentationMask type_mask);
+                                                                     DDS_UnsignedLong object_id,
+                                                                     DDS_TopicDescription *topic_description);
 /* The writer's own receive locators from its enabled transports and unicast settings (computed
  * when either is non-empty; `meta_entity` takes the metatraffic port), with the core's mark that
  * the participant's locators stand in cleared once the record holds one; with

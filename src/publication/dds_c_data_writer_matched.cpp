@@ -148,6 +148,10 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_participant_data(
         return DDS_RETCODE_BAD_PARAMETER;
     }
     const dds::ActivityScope activity(dds::activityOf(self), DDS_ACTIVITY_GET_MATCHED_DATA_e, "DP");
+    if (DDS_Entity_is_enabled(&self->entity) == DDS_BOOLEAN_FALSE) {
+        DDSLog_exception(kSubmodule, DDS_LOG_NOT_ENABLED);
+        return DDS_RETCODE_NOT_ENABLED;
+    }
     DDS_InstanceHandle_t participant = *subscription_handle;
     DDS_Entity_instance_handle_to_participant_instance_handle(subscription_handle, &participant);
     const DDS_ReturnCode_t result = DDS_DomainParticipant_get_discovered_participant_data(

@@ -132,6 +132,19 @@ void convert(DDS_ServiceRequestAcceptedStatus *out, const DAVEServiceRequestAcce
     out->service_id = in.serviceId;
 }
 
+/* The core holds the sample count first and its peak second. */
+void convert(DDS_DataWriterCacheStatus *out, const DAVEDataWriterCacheStatus &in)
+{
+    out->sample_count = in.sampleCount;
+    out->sample_count_peak = in.sampleCountPeak;
+    out->alive_instance_count = in.aliveInstanceCount;
+    out->alive_instance_count_peak = in.aliveInstanceCountPeak;
+    out->disposed_instance_count = in.disposedInstanceCount;
+    out->disposed_instance_count_peak = in.disposedInstanceCountPeak;
+    out->unregistered_instance_count = in.unregisteredInstanceCount;
+    out->unregistered_instance_count_peak = in.unregisteredInstanceCountPeak;
+}
+
 /* The subscription handle holds the reader's GUID in network order (dds_c_publication_status_presentation.h). */
 void convert(DDS_DataWriterProtocolStatus *out, const DAVEDataWriterProtocolStatus &in)
 {
@@ -382,8 +395,8 @@ DDS_DATAWRITER_STATUS_GETTER(service_request_accepted_status, DDS_ServiceRequest
 
 #undef DDS_DATAWRITER_STATUS_GETTER
 
-/* The protocol counters as one matched reader sees them; BAD_PARAMETER for a handle that is not a
- * matched subscription. */
+/* The protocol counters as one matched reader sees them; ERROR when the core has none for the
+ * handle (not a matched subscription). */
 DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status_ex(
         DDS_DataWriter *self, struct DDS_DataWriterProtocolStatus *status,
         const DDS_InstanceHandle_t *subscription_handle, DDS_Boolean clear_change)
@@ -401,8 +414,9 @@ DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_sta
     std::memset(&core, 0, sizeof(core));
     if (!DAVEPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(self->presentation_writer, &core, &subscription,
                                                                       clear_change ? VOX_TRUE : VOX_FALSE, worker)) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "subscription_handle (not matched)");
-        return DDS_RETCODE_BAD_PARAMETER;
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, VOX_LOG_ANY_FAILURE_s,
+                         "getMatchedSubscriptionDataWriterProtocolStatus");
+        return DDS_RETCODE_ERROR;
     }
     DDS_DataWriterProtocolStatus_from_matched_subscription_presentation_status(status, &core);
     return DDS_RETCODE_OK;
@@ -439,14 +453,7 @@ DDS_ReturnCode_t DDS_DataWriter_get_datawriter_cache_status(DDS_DataWriter *self
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "status");
         return DDS_RETCODE_ERROR;
     }
-    status->sample_count = core.sampleCount;
-    status->sample_count_peak = core.sampleCountPeak;
-    status->alive_instance_count = core.aliveInstanceCount;
-    status->alive_instance_count_peak = core.aliveInstanceCountPeak;
-    status->disposed_instance_count = core.disposedInstanceCount;
-    status->disposed_instance_count_peak = core.disposedInstanceCountPeak;
-    status->unregistered_instance_count = core.unregisteredInstanceCount;
-    status->unregistered_instance_count_peak = core.unregisteredInstanceCountPeak;
+    convert(status, core);
     return DDS_RETCODE_OK;
 }
 
@@ -474,17 +481,20 @@ DDS_ReturnCode_t fromPresentation(Public *self, const Core *core)
 
 extern "C" {
 
-#define DDS_DATAWRITER_STATUS_FROM_PRESENTATION(PUBLIC, CORE)                                        \
-    DDS_ReturnCode_t PUBLIC##_from_presentation_status(struct PUBLIC *self, const struct CORE *core) \
-    {                                                                                                \
-        return fromPresentation(self, core);                                                         \
+#define DDS_DATAWRITER_STATUS_FROM_PRESENTATION(PUBLIC, CORE)                                                      \
+    DDSCDllExport DDS_ReturnCode_t PUBLIC##_from_presentation_status(struct PUBLIC *self, const struct CORE *core) \
+    {                                                                                                              \
+        return fromPresentation(self, core);                                                                       \
     }
 DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_LivelinessLostStatus, DAVELivelinessLostStatus)
 DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_OfferedDeadlineMissedStatus, DAVEOfferedDeadlineMissedStatus)
 DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_OfferedIncompatibleQosStatus, DAVEOfferedIncompatibleQosStatus)
 DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_PublicationMatchedStatus, DAVEPublicationMatchedStatus)
+DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_ReliableWriterCacheChangedStatus, DAVEReliableWriterCacheChangedStatus)
 DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_ReliableReaderActivityChangedStatus,
                                         DAVEReliableReaderActivityChangedStatus)
+DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_ServiceRequestAcceptedStatus, DAVEServiceRequestAcceptedStatus)
+DDS_DATAWRITER_STATUS_FROM_PRESENTATION(DDS_DataWriterCacheStatus, DAVEDataWriterCacheStatus)
 #undef DDS_DATAWRITER_STATUS_FROM_PRESENTATION
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_record.h"
+#include "topic/dds_c_topic_impl.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
 #include "redevadi/qos/dds_c_property.h"
 #include "redevadi/qos/dds_c_qos_availability.h"
@@ -42,11 +43,43 @@ extern "C" {
 
 DDS_ReturnCode_t DDS_DataWriterQos_to_presentation_qosI(const struct DDS_DataWriterQos *self,
                                                        struct DAVEPsWriterQos *core, DDS_DomainParticipant *participant,
-                                                       DDS_DataRepresentationMask type_mask)
+                                                       DDS_UnsignedLong object_id,
+                                                       DDS_TopicDescription *topic_description)
 {
     if (self == nullptr || core == nullptr) {
         DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, self == nullptr ? "self" : "core");
         return DDS_RETCODE_BAD_PARAMETER;
+    }
+    /* A stateless meta writer can only be the participant's stateless-message writer, which
+     * answers the stateless reader of the same id; the participant's own discovery and
+     * locator-ping writers keep their ids to themselves. */
+    if (DDS_DataWriterProtocolQosPolicy_is_stateless_writer(&self->protocol)) {
+        if (object_id != 0x000201C3u) {
+            const char *what = object_id == 0x000100C2u   ? "spdp participant writer"
+                               : object_id == 0x00010082u ? "SPDP2 participant bootstrap writer"
+                               : object_id == 0x00020182u ? "locator ping writer"
+                                                          : nullptr;
+            if (what != nullptr) {
+                DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_UNSUPPORTED_s, what);
+            } else {
+                DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_BAD_PARAMETER_s, "object-id");
+            }
+            return DDS_RETCODE_ERROR;
+        }
+        core->writerKindFlags = static_cast<uint16_t>((core->writerKindFlags & ~DAVE_WRITER_KIND_FLAG_STATEFUL) |
+                                                      DAVE_WRITER_KIND_FLAG_STATELESS |
+                                                      DAVE_WRITER_KIND_FLAG_STATELESS_MESSAGE);
+        core->builtinChannel = 1;
+        core->statelessReaderObjectId = 0x000201C4u;
+    } else if (object_id == 0xFF0202C3u) {
+        core->builtinChannel = 1;  // the participant's volatile-secure writer
+    }
+    /* The representations the writer's type allows (XCDR and XCDR2 without a topic). */
+    DDS_UnsignedLong type_mask = 5;
+    if (topic_description != nullptr &&
+        !DDS_DomainParticipant_endpoint_representation_maskI(participant, topic_description, &type_mask, nullptr)) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_PUBLICATION, DDS_LOG_GET_FAILURE_s, "allowed data representation");
+        return DDS_RETCODE_ERROR;
     }
     auto *qos = const_cast<DDS_DataWriterQos *>(self);
     if (DDS_DurabilityQosPolicy_to_presentation_qos_policy(&self->durability, &core->durability) != DDS_RETCODE_OK ||

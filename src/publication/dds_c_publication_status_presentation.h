@@ -41,6 +41,27 @@ DDSCDllExport void DDS_ServiceRequestAcceptedStatus_to_presentation_status(
 DDSCDllExport void DDS_DataWriterCacheStatus_to_presentation_status(const struct DDS_DataWriterCacheStatus *self,
                                                                     struct DAVEDataWriterCacheStatus *core);
 
+/* Core records to the public ones (listeners, getters, the monitoring hook's status events): OK,
+ * BAD_PARAMETER for a NULL record, OUT_OF_RESOURCES when the policy list cannot be sized. The
+ * cache status swaps the sample count and its peak back. */
+DDSCDllExport DDS_ReturnCode_t DDS_LivelinessLostStatus_from_presentation_status(
+        struct DDS_LivelinessLostStatus *self, const struct DAVELivelinessLostStatus *core);
+DDSCDllExport DDS_ReturnCode_t DDS_OfferedDeadlineMissedStatus_from_presentation_status(
+        struct DDS_OfferedDeadlineMissedStatus *self, const struct DAVEOfferedDeadlineMissedStatus *core);
+DDSCDllExport DDS_ReturnCode_t DDS_OfferedIncompatibleQosStatus_from_presentation_status(
+        struct DDS_OfferedIncompatibleQosStatus *self, const struct DAVEOfferedIncompatibleQosStatus *core);
+DDSCDllExport DDS_ReturnCode_t DDS_PublicationMatchedStatus_from_presentation_status(
+        struct DDS_PublicationMatchedStatus *self, const struct DAVEPublicationMatchedStatus *core);
+DDSCDllExport DDS_ReturnCode_t DDS_ReliableWriterCacheChangedStatus_from_presentation_status(
+        struct DDS_ReliableWriterCacheChangedStatus *self, const struct DAVEReliableWriterCacheChangedStatus *core);
+DDSCDllExport DDS_ReturnCode_t DDS_ReliableReaderActivityChangedStatus_from_presentation_status(
+        struct DDS_ReliableReaderActivityChangedStatus *self,
+        const struct DAVEReliableReaderActivityChangedStatus *core);
+DDSCDllExport DDS_ReturnCode_t DDS_ServiceRequestAcceptedStatus_from_presentation_status(
+        struct DDS_ServiceRequestAcceptedStatus *self, const struct DAVEServiceRequestAcceptedStatus *core);
+DDSCDllExport DDS_ReturnCode_t DDS_DataWriterCacheStatus_from_presentation_status(
+        struct DDS_DataWriterCacheStatus *self, const struct DAVEDataWriterCacheStatus *core);
+
 /* The protocol counters. The public subscription handle holds the GUID's octets in network order,
  * the core its four host-order words: an invalid handle is an all-zero GUID and back. */
 DDSCDllExport void DDS_DataWriterProtocolStatus_from_presentation_status(

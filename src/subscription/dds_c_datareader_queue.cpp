@@ -79,12 +79,8 @@ DDS_ReturnCode_t addQueue(const char *fn, DDS_DataReader *self, const struct DDS
     DAVEPsWriterQos coreQos;
     DAVEPsWriterQos_initialize(&coreQos);
     /* The queue's writer encodes as a writer of the reader's type would. */
-    DDS_UnsignedLong typeMask = 5;  // XCDR and XCDR2
     const DDS_ReturnCode_t converted =
-            DDS_DomainParticipant_endpoint_representation_maskI(self->entity._participant, self->topic_description,
-                                                                &typeMask, nullptr)
-                    ? DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, self->entity._participant, typeMask)
-                    : DDS_RETCODE_ERROR;
+            DDS_DataWriterQos_to_presentation_qosI(qos, &coreQos, self->entity._participant, 0, self->topic_description);
     if (converted != DDS_RETCODE_OK) {
         DDSLog_exceptionFor(fn, kSubmodule, VOX_LOG_ANY_FAILURE_s, "interpret writer QoS");
         return assertOnly ? DDS_RETCODE_ERROR : converted;

@@ -111,6 +111,39 @@ TEST_F(DataWriterTest, BadInputOfTheWriteFamily)
     }
 }
 
+// At local-status verbosity a writer's creation names its kind and topic and its enabling names it
+// a datawriter, each with its GUID; its QoS then carries the object id it was given, also when
+// the id was left to the participant.
+TEST_F(DataWriterTest, CreationAndEnablingAreLoggedAndTheObjectIdReadsBack)
+{
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    struct Case {
+        DDS_Topic *topic;
+        const char *created;
+    };
+    for (const Case &c : {Case{shapeTopic_, "Create: Local keyed user datawriter (GUID: 0x"},
+                          Case{noteTopic_, "Create: Local unkeyed user datawriter (GUID: 0x"}}) {
+        testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+        testsupport::LogCapture capture;
+        DDS_DataWriter *writer = createWriter(publisher, c.topic);
+        ASSERT_NE(writer, nullptr);
+        const std::string topicName = DDS_TopicDescription_get_name(DDS_Topic_as_topicdescription(c.topic));
+        EXPECT_EQ(capture.count(c.created), 1u) << capture.joined();
+        EXPECT_EQ(capture.count(") for topic \"" + topicName + "\"."), 1u) << capture.joined();
+        EXPECT_EQ(capture.count("Enable: Local datawriter (GUID: 0x"), 1u) << capture.joined();
+
+        DDS_BuiltinTopicKey_t key;
+        ASSERT_EQ(DDS_DataWriter_get_builtin_topic_key(writer, &key), DDS_RETCODE_OK);
+        pubtest::WriterQos qos;
+        ASSERT_EQ(DDS_DataWriter_get_qos(writer, &qos.value), DDS_RETCODE_OK);
+        EXPECT_NE(qos.value.protocol.rtps_object_id, 0u);
+        EXPECT_EQ(qos.value.protocol.rtps_object_id, static_cast<DDS_UnsignedLong>(key.value[3]) >> 8);
+        // What was read back is accepted again: the object id is the writer's own.
+        EXPECT_EQ(DDS_DataWriter_set_qos(writer, &qos.value), DDS_RETCODE_OK);
+    }
+}
+
 // A writer made in a disabled publisher stays disabled and refuses to write until enabled.
 TEST_F(DataWriterTest, DisabledWriterRefusesToWrite)
 {
@@ -243,7 +276,13 @@ TEST_F(DataWriterTest, QosFromTopicAndImmutablePolicies)
     WriterQos immutable;
     ASSERT_EQ(DDS_DataWriter_get_qos(writer, &immutable.value), DDS_RETCODE_OK);
     immutable.value.history.depth = 3;
-    EXPECT_EQ(DDS_DataWriter_set_qos(writer, &immutable.value), DDS_RETCODE_IMMUTABLE_POLICY);
+    {
+        // The core refuses the change: its code is returned after the writer's failure to set.
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DataWriter_set_qos(writer, &immutable.value), DDS_RETCODE_IMMUTABLE_POLICY);
+        EXPECT_EQ(log.count("Failed to set writer QoS"), 1u) << log.joined();
+        EXPECT_EQ(log.count("immutable policy writer QoS"), 0u) << log.joined();
+    }
     immutable.value.history.depth = 7;
     immutable.value.protocol.meta_entity = DDS_BOOLEAN_TRUE;
     EXPECT_EQ(DDS_DataWriter_set_qos(writer, &immutable.value), DDS_RETCODE_IMMUTABLE_POLICY);

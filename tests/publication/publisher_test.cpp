@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "domain/dds_c_domain_participant_flow_controllers_impl.h"
 #include "publication/dds_c_publisher_impl.h"
 #include "publication_fixture.h"
 
@@ -555,6 +556,45 @@ TEST_F(PublisherTest, WritersFoundByNameAndKeyAndTheirProtocolCounters)
     const DDS_InstanceHandle_t nobody = DDS_HANDLE_NIL;
     EXPECT_EQ(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(named, &protocol, &nobody),
               DDS_RETCODE_BAD_PARAMETER);
+}
+
+// A flow controller's period that counts as infinite (either field says so) is the infinite
+// period to the controller and reads back as DDS_DURATION_INFINITE; a finite one reads back as
+// given. The space a controller takes with the application's area follows its settings.
+TEST_F(PublisherTest, FlowControllerInfinitePeriodReadsBackInfinite)
+{
+    struct Case {
+        const char *name;
+        DDS_Duration_t period;
+        bool infinite;
+    };
+    const Case cases[] = {
+            {"fcNsec", {5, 0x7FFFFFFFu}, true},
+            {"fcAllOnes", {DDS_DURATION_INFINITE_SEC, 0xFFFFFFFFu}, true},
+            {"fcFiveOnes", {5, 0xFFFFFFFFu}, true},
+            {"fcFinite", {2, 500}, false},
+    };
+    for (const Case &c : cases) {
+        DDS_FlowControllerProperty_t property = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+        property.token_bucket.period = c.period;
+        DDS_FlowController *controller = DDS_DomainParticipant_create_flowcontroller(participant_, c.name, &property);
+        ASSERT_NE(controller, nullptr) << c.name;
+        DDS_FlowControllerProperty_t back = DDS_FLOW_CONTROLLER_PROPERTY_DEFAULT;
+        ASSERT_EQ(DDS_FlowController_get_property(controller, &back), DDS_RETCODE_OK);
+        const DDS_Duration_t expected = c.infinite ? DDS_DURATION_INFINITE : c.period;
+        EXPECT_EQ(back.token_bucket.period.sec, expected.sec) << c.name;
+        EXPECT_EQ(back.token_bucket.period.nanosec, expected.nanosec) << c.name;
+    }
+
+    const DDS_Long record = DDS_FlowController_get_record_sizeI();
+    const DDS_UserObjectSettings_t none = {0, 0};
+    const DDS_UserObjectSettings_t some = {10, 16};
+    const DDS_UserObjectSettings_t negative = {-1, 8};
+    EXPECT_EQ(DDS_FlowController_calculate_total_sizeI(&none), record);
+    EXPECT_EQ(DDS_FlowController_calculate_total_sizeI(&some), (record + 15) / 16 * 16 + 10);
+    EXPECT_EQ(DDS_FlowController_calculate_total_sizeI(&negative), -1);
+    EXPECT_EQ(DDS_FlowController_calculate_total_alignmentI(&none), 8);
+    EXPECT_EQ(DDS_FlowController_calculate_total_alignmentI(&some), 16);
 }
 
 }  // namespace

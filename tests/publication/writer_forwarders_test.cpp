@@ -9,6 +9,7 @@
 #include "dave/writer/dave_writer.h"
 #include "domain/dds_c_domain_participant_impl.h"
 #include "publication/dds_c_data_writer_impl.h"
+#include "publication/dds_c_publication_status_presentation.h"
 #include "publication_fixture.h"
 
 namespace {
@@ -262,3 +263,73 @@ TEST_F(WriterForwardersTest, AcknowledgmentsAndEmptyVirtualWriters)
 }
 
 }  // namespace
+
+/* Every writer status record has its conversion from the core's record, callable from outside the
+ * library: the counts arrive as they are, the cache status's sample count and peak swapped back
+ * into the public order, and a NULL record is refused. */
+TEST(WriterStatusFromCore, EveryWriterStatusConvertsFromTheCoreRecord)
+{
+    DAVELivelinessLostStatus lost{};
+    lost.totalCount = 3;
+    DDS_LivelinessLostStatus lostOut{};
+    ASSERT_EQ(DDS_LivelinessLostStatus_initialize(&lostOut), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_LivelinessLostStatus_from_presentation_status(&lostOut, &lost), DDS_RETCODE_OK);
+    EXPECT_EQ(lostOut.total_count, 3);
+
+    DAVEOfferedDeadlineMissedStatus missed{};
+    missed.totalCount = 4;
+    DDS_OfferedDeadlineMissedStatus missedOut{};
+    ASSERT_EQ(DDS_OfferedDeadlineMissedStatus_initialize(&missedOut), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_OfferedDeadlineMissedStatus_from_presentation_status(&missedOut, &missed), DDS_RETCODE_OK);
+    EXPECT_EQ(missedOut.total_count, 4);
+
+    DAVEOfferedIncompatibleQosStatus incompatible{};
+    incompatible.totalCount = 5;
+    DDS_OfferedIncompatibleQosStatus incompatibleOut{};
+    ASSERT_EQ(DDS_OfferedIncompatibleQosStatus_initialize(&incompatibleOut), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_OfferedIncompatibleQosStatus_from_presentation_status(&incompatibleOut, &incompatible),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(incompatibleOut.total_count, 5);
+    DDS_OfferedIncompatibleQosStatus_finalize(&incompatibleOut);
+
+    DAVEPublicationMatchedStatus matched{};
+    matched.currentCount = 6;
+    DDS_PublicationMatchedStatus matchedOut{};
+    ASSERT_EQ(DDS_PublicationMatchedStatus_initialize(&matchedOut), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_PublicationMatchedStatus_from_presentation_status(&matchedOut, &matched), DDS_RETCODE_OK);
+    EXPECT_EQ(matchedOut.current_count, 6);
+
+    DAVEReliableWriterCacheChangedStatus cache{};
+    cache.counter3 = 7;
+    DDS_ReliableWriterCacheChangedStatus cacheOut{};
+    ASSERT_EQ(DDS_ReliableWriterCacheChangedStatus_initialize(&cacheOut), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_ReliableWriterCacheChangedStatus_from_presentation_status(&cacheOut, &cache), DDS_RETCODE_OK);
+    EXPECT_EQ(cacheOut.counter_3, 7);
+
+    DAVEReliableReaderActivityChangedStatus activity{};
+    activity.inactiveCount = 8;
+    DDS_ReliableReaderActivityChangedStatus activityOut{};
+    ASSERT_EQ(DDS_ReliableReaderActivityChangedStatus_initialize(&activityOut), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_ReliableReaderActivityChangedStatus_from_presentation_status(&activityOut, &activity),
+              DDS_RETCODE_OK);
+    EXPECT_EQ(activityOut.inactive_count, 8);
+
+    DAVEServiceRequestAcceptedStatus accepted{};
+    accepted.serviceId = 9;
+    DDS_ServiceRequestAcceptedStatus acceptedOut{};
+    ASSERT_EQ(DDS_ServiceRequestAcceptedStatus_initialize(&acceptedOut), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_ServiceRequestAcceptedStatus_from_presentation_status(&acceptedOut, &accepted), DDS_RETCODE_OK);
+    EXPECT_EQ(acceptedOut.service_id, 9);
+
+    DAVEDataWriterCacheStatus samples{};
+    samples.sampleCount = 10;
+    samples.sampleCountPeak = 11;
+    samples.unregisteredInstanceCountPeak = 12;
+    DDS_DataWriterCacheStatus samplesOut{};
+    ASSERT_EQ(DDS_DataWriterCacheStatus_initialize(&samplesOut), DDS_RETCODE_OK);
+    EXPECT_EQ(DDS_DataWriterCacheStatus_from_presentation_status(&samplesOut, &samples), DDS_RETCODE_OK);
+    EXPECT_EQ(samplesOut.sample_count, 10);
+    EXPECT_EQ(samplesOut.sample_count_peak, 11);
+    EXPECT_EQ(samplesOut.unregistered_instance_count_peak, 12);
+    EXPECT_EQ(DDS_DataWriterCacheStatus_from_presentation_status(nullptr, &samples), DDS_RETCODE_BAD_PARAMETER);
+}

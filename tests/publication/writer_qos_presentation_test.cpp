@@ -314,12 +314,10 @@ TEST_F(WriterQosPresentationTest, OfferedRepresentationFollowsTheTypesAllowedRep
             *DDS_DataRepresentationIdSeq_get_reference(&qos.value.representation.value, 0) = c.requested;
             DAVEPsWriterQos core;
             DAVEPsWriterQos_initialize(&core);
-            DDS_UnsignedLong mask = 5;  // XCDR and XCDR2 without a topic
-            if (c.topic != nullptr) {
-                ASSERT_TRUE(DDS_DomainParticipant_get_topic_allowed_data_representation(
-                        participant_, DDS_Topic_as_topicdescription(c.topic), &mask, nullptr));
-            }
-            ASSERT_EQ(DDS_DataWriterQos_to_presentation_qosI(&qos.value, &core, participant_, mask), DDS_RETCODE_OK);
+            ASSERT_EQ(DDS_DataWriterQos_to_presentation_qosI(
+                              &qos.value, &core, participant_, 0x00000302u,
+                              c.topic != nullptr ? DDS_Topic_as_topicdescription(c.topic) : nullptr),
+                      DDS_RETCODE_OK);
             ASSERT_EQ(core.representation.length, 1u);
             EXPECT_EQ(core.representation.value[0], c.offered)
                     << "requested " << c.requested << " on "
@@ -355,3 +353,50 @@ TEST_F(WriterQosPresentationTest, OfferedRepresentationFollowsTheTypesAllowedRep
 }
 
 }  // namespace
+
+/* A stateless meta writer (object id 0x201 or 0x100) converts only as the participant's
+ * stateless-message writer; the participant's own discovery and locator-ping writer ids and any
+ * other id are refused, and a public writer that would take the participant's SPDP writer id is
+ * not made. */
+TEST_F(WriterQosPresentationTest, StatelessMetaWriterTakesOnlyTheStatelessMessageId)
+{
+    struct Case {
+        DDS_UnsignedLong objectId;
+        DDS_ReturnCode_t result;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+            {0x000201C3u, DDS_RETCODE_OK, nullptr},
+            {0x000100C2u, DDS_RETCODE_ERROR, "unsupported spdp participant writer"},
+            {0x00010082u, DDS_RETCODE_ERROR, "unsupported SPDP2 participant bootstrap writer"},
+            {0x00020182u, DDS_RETCODE_ERROR, "unsupported locator ping writer"},
+            {0x000201C2u, DDS_RETCODE_ERROR, "object-id"},
+    };
+    pubtest::WriterQos qos;
+    qos.value.protocol.meta_entity = DDS_BOOLEAN_TRUE;
+    qos.value.protocol.rtps_object_id = 0x201u;
+    qos.value.reliability.kind = DDS_BEST_EFFORT_RELIABILITY_QOS;
+    ASSERT_TRUE(DDS_DataWriterProtocolQosPolicy_is_stateless_writer(&qos.value.protocol));
+    for (const Case &c : cases) {
+        DAVEPsWriterQos core;
+        DAVEPsWriterQos_initialize(&core);
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_DataWriterQos_to_presentation_qosI(&qos.value, &core, participant_, c.objectId, nullptr),
+                  c.result)
+                << std::hex << c.objectId;
+        if (c.message != nullptr) {
+            EXPECT_TRUE(log.contains(c.message)) << std::hex << c.objectId << ": " << log.joined();
+        } else {
+            EXPECT_EQ(core.statelessReaderObjectId, 0x000201C4u);
+            EXPECT_EQ(core.writerKindFlags & DAVE_WRITER_KIND_FLAG_STATEFUL, 0u);
+            EXPECT_NE(core.writerKindFlags & DAVE_WRITER_KIND_FLAG_STATELESS, 0u);
+        }
+    }
+
+    qos.value.protocol.rtps_object_id = 0x100u;  // on a keyed topic: 0x000100C2
+    DDS_Publisher *publisher = createPublisher();
+    ASSERT_NE(publisher, nullptr);
+    testsupport::LogCapture log;
+    EXPECT_EQ(createWriter(publisher, shapeTopic_, &qos.value), nullptr);
+    EXPECT_TRUE(log.contains("unsupported spdp participant writer")) << log.joined();
+}

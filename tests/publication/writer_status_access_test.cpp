@@ -456,6 +456,47 @@ TEST_F(WriterStatusTest, SessionSampleCountCountsWrites)
     EXPECT_EQ(count, 4);
 }
 
+// A valid handle of no matched subscription reaches the core, which has no counters for it: the
+// per-subscription protocol getter fails with ERROR, naming the core query.
+TEST_F(WriterStatusTest, ProtocolStatusOfAnUnmatchedSubscriptionIsAnError)
+{
+    DDS_DataWriter *writer = createWriter(publisher_, shapeTopic_);
+    ASSERT_NE(writer, nullptr);
+    DDS_InstanceHandle_t unknown = DDS_HANDLE_NIL;
+    unknown.isValid = 1;
+    std::memset(unknown.value, 1, sizeof(unknown.value));
+    DDS_DataWriterProtocolStatus status;
+    ASSERT_EQ(DDS_DataWriterProtocolStatus_initialize(&status), DDS_RETCODE_OK);
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(writer, &status, &unknown),
+              DDS_RETCODE_ERROR);
+    EXPECT_EQ(log.count("getMatchedSubscriptionDataWriterProtocolStatus"), 1u) << log.joined();
+    EXPECT_EQ(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(writer, &status, &DDS_HANDLE_NIL),
+              DDS_RETCODE_BAD_PARAMETER);
+    DDS_DataWriterProtocolStatus_finalize(&status);
+}
+
+// The matched-subscription queries need an enabled writer: a disabled one refuses them with
+// NOT_ENABLED, also when it is asked about a subscription handle of some participant.
+TEST_F(WriterStatusTest, MatchedSubscriptionQueriesNeedAnEnabledWriter)
+{
+    DDS_DataWriter *disabled = createWriter(disabledPublisher_, shapeTopic_);
+    ASSERT_NE(disabled, nullptr);
+    DDS_InstanceHandleSeq handles = DDS_SEQUENCE_INITIALIZER;
+    testsupport::LogCapture log;
+    EXPECT_EQ(DDS_DataWriter_get_matched_subscriptions(disabled, &handles), DDS_RETCODE_NOT_ENABLED);
+    DDS_InstanceHandle_t handle = DDS_HANDLE_NIL;
+    handle.isValid = 1;
+    std::memset(handle.value, 1, sizeof(handle.value));
+    DDS_ParticipantBuiltinTopicData data;
+    DDS_ParticipantBuiltinTopicData_initialize(&data);
+    EXPECT_EQ(DDS_DataWriter_get_matched_subscription_participant_data(disabled, &data, &handle),
+              DDS_RETCODE_NOT_ENABLED);
+    DDS_ParticipantBuiltinTopicData_finalize(&data);
+    EXPECT_EQ(log.count("not enabled"), 2u) << log.joined();
+    DDS_InstanceHandleSeq_finalize(&handles);
+}
+
 // The writer's listener is called again, on request, for a status that changed and was not read;
 // once read, there is nothing to deliver.
 TEST_F(WriterStatusTest, CallListenerDeliversAStatusNotReadYet)

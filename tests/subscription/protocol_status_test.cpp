@@ -349,13 +349,14 @@ TEST_F(ProtocolStatusTest, BadArgumentsAreRefused)
                   DDS_RETCODE_BAD_PARAMETER);
     }
 
-    // The writer's matched-subscription form: an invalid handle, and one that is not a matched reader.
+    // The writer's matched-subscription form: an invalid handle is refused; one that is not a
+    // matched reader reaches the core, which has no counters for it.
     DDS_DataWriterProtocolStatus towards;
     DDS_DataWriterProtocolStatus_initialize(&towards);
     EXPECT_EQ(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(writer, &towards, &DDS_HANDLE_NIL),
               DDS_RETCODE_BAD_PARAMETER);
     EXPECT_EQ(DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(writer, &towards, &writerHandle),
-              DDS_RETCODE_BAD_PARAMETER);
+              DDS_RETCODE_ERROR);
 }
 
 // A reader created disabled reads zero: nothing was counted, and the core decides.

@@ -148,7 +148,7 @@ DDS_DATAWRITER_DECLARE_STATUS_GETTER(datawriter_protocol_status, DDS_DataWriterP
 DDS_DATAWRITER_DECLARE_STATUS_GETTER(service_request_accepted_status, DDS_ServiceRequestAcceptedStatus)
 #undef DDS_DATAWRITER_DECLARE_STATUS_GETTER
 /* The protocol counters as the matched subscription of that handle sees them; BAD_PARAMETER for a
- * handle that is not matched. */
+ * NULL or invalid handle, ERROR for a handle that is not matched. */
 DDSCDllExport DDS_ReturnCode_t DDS_DataWriter_get_matched_subscription_datawriter_protocol_status(
         DDS_DataWriter *self, struct DDS_DataWriterProtocolStatus *status,
         const DDS_InstanceHandle_t *subscription_handle);
