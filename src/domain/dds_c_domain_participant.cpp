@@ -1034,13 +1034,26 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    /* Content filters are unregistered and the implicit and durable-subscription entities deleted
-     * here once those exist. */
-    if (DDS_DomainParticipant_delete_implicit_publisherI(self) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "implicit publisher");
+    /* The entities the participant made for itself go first: the durable-subscription channel,
+     * then the implicit publisher and subscriber. The first that cannot be deleted (one still
+     * holding the application's writers or readers) ends destruction with its code, before the
+     * participant leaves the factory's list. */
+    result = DDS_DomainParticipant_delete_durable_subscription_entitiesI(self);
+    if (result == DDS_RETCODE_OK && self->implicit_publisher != nullptr) {
+        result = DDS_DomainParticipant_delete_publisher(self, static_cast<DDS_Publisher *>(self->implicit_publisher));
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "default publisher");
+        }
     }
-    if (DDS_DomainParticipant_delete_durable_subscription_entitiesI(self) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "durable subscription entities");
+    if (result == DDS_RETCODE_OK && self->implicit_subscriber != nullptr) {
+        result = DDS_DomainParticipant_delete_subscriber(self, static_cast<DDS_Subscriber *>(self->implicit_subscriber));
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "default subscriber");
+        }
+    }
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "default");
+        return result;
     }
     DDS_DomainParticipantFactory_remove_participant_node(factory, self);
     /* Quiesce: the core participant stops being announced and discovering. */
