@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,6 +82,14 @@ bool resolvable(const char *locator)
     }
     freeaddrinfo(found);
     return true;
+}
+
+/* A participant peer whose highest index is below its lowest reaches no participant: adding or
+ * removing it changes nothing. */
+bool emptyIndexRange(const DDS_DiscoveryPeerDescriptor &parsed)
+{
+    return parsed.kind == DDS_DISCOVERY_PEER_DESCRIPTOR_KIND_PARTICIPANT &&
+           parsed.participant_index_max < parsed.participant_index_min;
 }
 
 }  // namespace
@@ -160,6 +169,9 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_add_peer(struct DDS_DomainPartic
         DDSLog_exception(kSubmodule, DDS_LOG_PEER_WITH_NAME_RESOLUTION_FAILURE_s, descriptor);
         return DDS_RETCODE_ERROR;
     }
+    if (emptyIndexRange(parsed)) {
+        return DDS_RETCODE_OK;
+    }
     int32_t added = 0;
     switch (vox::dave::addPeer(participant, descriptor, &added)) {
     case VOX_RETCODE_OK:
@@ -188,6 +200,9 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_remove_peer(struct DDS_DomainPar
     DDS_DiscoveryPeerDescriptor parsed{};
     if (DDS_DomainParticipantDiscovery_check_peer(descriptor, ports, self->domain_id, &parsed) != DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
+    }
+    if (emptyIndexRange(parsed)) {
+        return DDS_RETCODE_OK;
     }
     switch (vox::dave::removePeer(participant, descriptor)) {
     case VOX_RETCODE_OK:
@@ -358,9 +373,15 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_unicast_locators_from_peer_descriptor
         DDS_LocatorSeq_set_length(locators, 0);
         return DDS_RETCODE_OK;
     }
-    const DDS_Long count = parsed.participant_index_max >= parsed.participant_index_min
-                                   ? parsed.participant_index_max - parsed.participant_index_min + 1
-                                   : 0;
+    /* An RTPS peer is reached at the port it names; a participant peer at the metatraffic
+     * unicast port of each index of its range. No more locators than a locator list holds. */
+    constexpr DDS_Long kLocatorsMax = 16;
+    const bool rtpsPeer = parsed.kind == DDS_DISCOVERY_PEER_DESCRIPTOR_KIND_RTPS;
+    DDS_Long count = rtpsPeer ? 1
+                     : parsed.participant_index_max >= parsed.participant_index_min
+                             ? parsed.participant_index_max - parsed.participant_index_min + 1
+                             : 0;
+    count = std::min(count, kLocatorsMax);
     if (!DDS_LocatorSeq_ensure_length(locators, count, count)) {
         DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "locators length");
         return DDS_RETCODE_OUT_OF_RESOURCES;
@@ -369,9 +390,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_unicast_locators_from_peer_descriptor
         DDS_Locator_t *out = DDS_LocatorSeq_get_reference(locators, i);
         out->kind = locator.kind;
         std::memcpy(out->address, locator.address, sizeof(out->address));
-        out->port = static_cast<DDS_UnsignedLong>(ports.port_base + ports.domain_id_gain * self->presentation.domain_id +
-                                                  ports.participant_id_gain * (parsed.participant_index_min + i) +
-                                                  ports.builtin_unicast_port_offset);
+        out->port = rtpsPeer ? static_cast<DDS_UnsignedLong>(parsed.port)
+                             : static_cast<DDS_UnsignedLong>(
+                                       ports.port_base + ports.domain_id_gain * self->presentation.domain_id +
+                                       ports.participant_id_gain * (parsed.participant_index_min + i) +
+                                       ports.builtin_unicast_port_offset);
     }
     return DDS_RETCODE_OK;
 }

@@ -49,8 +49,9 @@ DDSCDllExport DDS_Long DDS_DomainParticipant_getParticipantAnnouncementChannelDe
 DDSCDllExport const struct DDS_StringSeq *DDS_DomainParticipant_get_initial_peersI(DDS_DomainParticipant *self);
 DDSCDllExport const struct DDS_DiscoveryQosPolicy *DDS_DomainParticipant_get_discovery_configurationI(
         DDS_DomainParticipant *self);
-/* The unicast discovery locators of a peer descriptor with a numeric address, one per participant
- * index; none for a host name. */
+/* The unicast discovery locators of a peer descriptor with a numeric address: for an RTPS peer one
+ * at the port it names, for a participant peer one per index of its range (at most 16); none for
+ * a host name. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_unicast_locators_from_peer_descriptorI(
         DDS_DomainParticipant *self, struct DDS_LocatorSeq *locators, const char *descriptor);
 

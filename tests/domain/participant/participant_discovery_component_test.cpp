@@ -119,6 +119,11 @@ TEST(ParticipantDiscoveryComponent, AnnouncementDestinationsPeersAndTheirLocator
     EXPECT_EQ(8, DDS_DomainParticipant_getParticipantAnnouncementWriterDestinationCountI(a));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_remove_peer(a, "4@127.0.0.2"));
     EXPECT_EQ(3, DDS_DomainParticipant_getParticipantAnnouncementWriterDestinationCountI(a));
+    // A range whose highest index is below its lowest reaches nobody: nothing added or removed.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_add_peer(a, "[5-2]@127.0.0.2"));
+    EXPECT_EQ(3, DDS_DomainParticipant_getParticipantAnnouncementWriterDestinationCountI(a));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_remove_peer(a, "[5-2]@127.0.0.1"));
+    EXPECT_EQ(3, DDS_DomainParticipant_getParticipantAnnouncementWriterDestinationCountI(a));
 
     const DDS_StringSeq *peers = DDS_DomainParticipant_get_initial_peersI(a);
     ASSERT_NE(peers, nullptr);
@@ -135,6 +140,15 @@ TEST(ParticipantDiscoveryComponent, AnnouncementDestinationsPeersAndTheirLocator
     EXPECT_EQ(7400u + 250u * 43u + 4u + 10u, DDS_LocatorSeq_get_reference(&locators, 1)->port);
     EXPECT_EQ(DDS_LOCATOR_KIND_UDPv4, DDS_LocatorSeq_get_reference(&locators, 0)->kind);
     EXPECT_EQ(3, DDS_LocatorSeq_get_reference(&locators, 0)->address[15]);
+    // An RTPS peer is reached at the port it names; a participant peer's range gives no more
+    // locators than a locator list holds.
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipant_get_unicast_locators_from_peer_descriptorI(a, &locators, "rtps@10.1.2.3:7777"));
+    ASSERT_EQ(1, DDS_LocatorSeq_get_length(&locators));
+    EXPECT_EQ(7777u, DDS_LocatorSeq_get_reference(&locators, 0)->port);
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipant_get_unicast_locators_from_peer_descriptorI(a, &locators, "300@10.1.2.3"));
+    EXPECT_EQ(16, DDS_LocatorSeq_get_length(&locators));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
               DDS_DomainParticipant_get_unicast_locators_from_peer_descriptorI(a, &locators, "x@"));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
