@@ -1316,22 +1316,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s, "transport configuration QoS");
         }
     }
-    /* Immutable values the record holds are checked before the core takes the rest, so that a
-     * refused change leaves every policy as it was. */
-    if (result == DDS_RETCODE_OK && copy.wire_protocol.participant_id >= 0 &&
-        copy.wire_protocol.participant_id != self->participant_index) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
-                         "immutable policy: discovery QoS (participant_index)");
-        result = DDS_RETCODE_IMMUTABLE_POLICY;
-    }
-    if (result == DDS_RETCODE_OK && copy.resource_limits.max_partitions != self->limits.max_partitions) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
-                         "immutable policy: resource_limits QoS (max_partitions)");
-        result = DDS_RETCODE_IMMUTABLE_POLICY;
-    }
     if (result == DDS_RETCODE_OK) {
         /* The publish-subscribe service was sized once: a change of its part is refused
-         * (before the core takes anything, like the other immutable values). */
+         * before the core takes anything. */
         result = DDS_DomainParticipantService_set_qos(&self->service, &copy);
         if (result != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "publish/subscribe service QoS");
@@ -1371,8 +1358,21 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
             }
         }
     }
+    /* The immutable values the record holds come after the name: a refused index or partition
+     * limit leaves the changes made so far, the name among them, in place. */
+    if (result == DDS_RETCODE_OK && copy.wire_protocol.participant_id >= 0 &&
+        copy.wire_protocol.participant_id != self->participant_index) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
+                         "immutable policy: discovery QoS (participant_index)");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
+    }
     if (result == DDS_RETCODE_OK) {
         DDS_DomainParticipantDiscovery_set_qosI(&self->discovery, &copy);
+    }
+    if (result == DDS_RETCODE_OK && copy.resource_limits.max_partitions != self->limits.max_partitions) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
+                         "immutable policy: resource_limits QoS (max_partitions)");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
     }
     if (result == DDS_RETCODE_OK) {
         if (DDS_PropertyQosPolicyHelper_get_properties(&copy.property, &tokenBuckets.value,
