@@ -628,7 +628,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
             return unwind();
         }
     }
-    if (DDS_DomainParticipant_initialize_default_entity_qosI(participant) != DDS_RETCODE_OK) {
+    if (DDS_DomainParticipant_initialize_default_entity_qosI(participant, qos) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "default entity QoS");
         return unwind();
     }
