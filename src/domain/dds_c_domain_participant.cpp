@@ -16,6 +16,7 @@
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 #include "redevadi/domain/dds_c_service_request_channel.h"
 #include "domain/dds_c_domain_participant_components.h"
+#include "domain/dds_c_domain_participant_discovery_component.h"
 #include "domain/dds_c_domain_participant_teardown.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -797,6 +798,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
     /* The network-interface listener is installed on the transports and the participant index
      * with its entry ports is reserved by the core participant when it starts. */
     if (result == DDS_RETCODE_OK) {
+        DDS_DomainParticipantDiscovery_report_initial_peersI(&self->discovery,
+                                                             &self->presentation.discovery.initial_peers);
         result = DDS_DomainParticipantDiscovery_enableI(&self->discovery, worker);
         if (result != DDS_RETCODE_OK) {
             failed = "discovery";

@@ -20,6 +20,8 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_peers_impl.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
+#include "redevadi/common/dds_c_string_sequences.h"
+#include "redevadi/qos/dds_c_qos_discovery.h"
 #include "redevadi/qos/dds_c_qos_discovery_config.h"
 #include "zizo/zizo_worker.h"
 
@@ -146,6 +148,46 @@ int DDS_DomainParticipantDiscovery_resume_endpoint_discovery(struct DDS_DomainPa
     }
     DAVEParticipant_endGetRemoteParticipants(self->participant, iterator, worker);
     return 0;
+}
+
+void DDS_DomainParticipantDiscovery_report_initial_peersI(const struct DDS_DomainParticipantDiscovery *self,
+                                                          const struct DDS_StringSeq *initial_peers)
+{
+    constexpr DDS_DiscoveryConfigBuiltinPluginKindMask kParticipantDiscovery =
+            DDS_DISCOVERYCONFIG_BUILTIN_SPDP | DDS_DISCOVERYCONFIG_BUILTIN_DPSE | DDS_DISCOVERYCONFIG_BUILTIN_EDS |
+            DDS_DISCOVERYCONFIG_BUILTIN_SPDP2;
+    if (self == nullptr || initial_peers == nullptr ||
+        (self->discovery_config.builtin_discovery_plugins & kParticipantDiscovery) == 0) {
+        return;
+    }
+    constexpr std::size_t kJoinedMax = 4096;
+    auto *peers = const_cast<DDS_StringSeq *>(initial_peers);  // the accessors take no const sequence
+    const DDS_Long length = DDS_StringSeq_get_length(peers);
+    std::string joined;
+    for (DDS_Long i = 0; i < length; ++i) {
+        const char *peer = DDS_StringSeq_get(peers, i);
+        joined += i > 0 ? "," : "";
+        joined += peer != nullptr ? peer : "";
+    }
+    if (joined.size() > kJoinedMax) {
+        joined.resize(kJoinedMax);
+    }
+    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_DISCOVERY_TEMPLATE,
+                           "The value of initial_peers is: \"%s\"\n", joined.c_str());
+    /* A host name is looked up again only by an active DNS tracker: one that does not resolve
+     * now is never reached, which is worth a warning but does not stop the participant. */
+    if (self->dns_tracker_active) {
+        return;
+    }
+    for (DDS_Long i = 0; i < length; ++i) {
+        const char *peer = DDS_StringSeq_get(peers, i);
+        DDS_DiscoveryPeerDescriptor parsed{};
+        if (peer != nullptr && DDS_DiscoveryQosPolicy_parsePeerDescriptorString(&parsed, peer, 0) == DDS_RETCODE_OK &&
+            !resolvable(parsed.locator)) {
+            DDSLog_warnTemplate(kSubmodule, VOX_LOG_IGNORE_TEMPLATE, "None of the enabled transports can send to peer %s\n",
+                                peer);
+        }
+    }
 }
 
 DDS_ReturnCode_t DDS_DomainParticipantDiscovery_add_peer(struct DDS_DomainParticipantDiscovery *self,

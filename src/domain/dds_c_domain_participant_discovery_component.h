@@ -24,6 +24,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantDiscovery_getDnsTrackerPerio
 DDSCDllExport int DDS_DomainParticipantDiscovery_resume_endpoint_discovery(struct DDS_DomainParticipantDiscovery *self,
                                                                           const struct DAVEGuid *remote,
                                                                           struct ZIZOWorker *worker);
+/* While the participant is enabled with participant discovery on: logs its initial peers (local
+ * status) and warns of each whose host name does not resolve when no DNS tracker runs. */
+DDSCDllExport void DDS_DomainParticipantDiscovery_report_initial_peersI(
+        const struct DDS_DomainParticipantDiscovery *self, const struct DDS_StringSeq *initial_peers);
 /* The peer's locators become announcement destinations of the enabled core participant (a peer
  * named by host name: once the DNS tracker resolves it); *locator_count (may be NULL) grows by
  * the locators added. `configurator` is not read. */

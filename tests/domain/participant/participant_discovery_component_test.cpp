@@ -157,4 +157,26 @@ TEST(ParticipantDiscoveryComponent, AnnouncementDestinationsPeersAndTheirLocator
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, a));
 }
 
+// Enabling reports the discovery plug-ins and the initial peers at local-status level, and warns
+// of an initial peer whose host name does not resolve (no DNS tracker runs); the participant is
+// made all the same.
+TEST(ParticipantDiscoveryComponent, EnablingReportsPluginsAndInitialPeers)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    testsupport::LogCapture log;
+    DDS_DomainParticipant *participant = create(factory, "no-such-host.invalid");
+    ASSERT_NE(participant, nullptr);
+    for (const char *line : {"builtin discovery plugin Simple Participant Discovery Protocol enabled",
+                             "builtin discovery plugin Simple Endpoint Discovery Protocol enabled",
+                             "builtin discovery plugin PA Client disabled",
+                             "Simple Participant Discovery Protocol 2.0 is disabled.",
+                             "The value of initial_peers is: \"no-such-host.invalid\"",
+                             "None of the enabled transports can send to peer no-such-host.invalid"}) {
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << log.joined();
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, participant));
+}
+
 }  // namespace
