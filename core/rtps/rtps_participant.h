@@ -164,6 +164,12 @@ struct ParticipantConfig {
      * unicast port is opened once it is chosen: the well-known port when it is free, otherwise
      * a port the system hands out (announced in the default unicast locators). */
     bool reserveUserUnicastPort = true;
+    /* False: the metatraffic unicast port is not held either. A fixed index is then taken
+     * whatever its ports, each opened at its well-known port when free and otherwise at a port
+     * the system hands out; an automatic index is still chosen by its metatraffic unicast port
+     * unless the user unicast port is held. A held port that is taken moves the search to the
+     * next index ("Trying next port..."). */
+    bool reserveMetatrafficUnicastPort = true;
     /* The service the participant belongs to (0: none), announced to participants of our vendor. */
     int32_t serviceKind = 0;
     /* The participant runs the service-request channel: without a security layer its writer and

@@ -550,8 +550,14 @@ void Participant::Impl::limitUnicast(std::vector<netio::Locator> *locators) cons
 bool Participant::Impl::reserveIndex()
 {
     const int32_t maxIndex = netio::maxParticipantIndex(config_.ports);
-    const int32_t first = config_.participantIndex >= 0 ? config_.participantIndex : 0;
-    const int32_t last = config_.participantIndex >= 0 ? config_.participantIndex : maxIndex;
+    const bool automatic = config_.participantIndex < 0;
+    const int32_t first = automatic ? 0 : config_.participantIndex;
+    const int32_t last = automatic ? maxIndex : config_.participantIndex;
+    const bool holdMeta = config_.reserveMetatrafficUnicastPort;
+    const bool holdUser = config_.reserveUserUnicastPort;
+    /* Without either unicast port held, an automatic index is still chosen by whether its
+     * metatraffic unicast port is free; a fixed one is taken as it is. */
+    const bool metaMustBeFree = holdMeta || (automatic && !holdUser);
     for (int32_t index = first; index <= last && index >= 0; ++index) {
         const int64_t meta = netio::metatrafficUnicastPort(config_.ports, config_.domainId, index);
         const int64_t user = netio::userUnicastPort(config_.ports, config_.domainId, index);
@@ -564,10 +570,14 @@ bool Participant::Impl::reserveIndex()
         std::vector<uint32_t> metaPorts;
         std::vector<uint32_t> userPorts;
         const uint64_t shortages = osapi::shortageCount();
-        if (openUnicast(static_cast<uint32_t>(meta), &metaLocators, &opened, &metaPorts) &&
-            (config_.reserveUserUnicastPort
-                     ? openUnicast(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts)
-                     : openUnicastOrAny(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts))) {
+        const bool metaOpened =
+                metaMustBeFree ? openUnicast(static_cast<uint32_t>(meta), &metaLocators, &opened, &metaPorts)
+                               : openUnicastOrAny(static_cast<uint32_t>(meta), &metaLocators, &opened, &metaPorts);
+        const bool userOpened =
+                metaOpened &&
+                (holdUser ? openUnicast(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts)
+                          : openUnicastOrAny(static_cast<uint32_t>(user), &userLocators, &opened, &userPorts));
+        if (userOpened) {
             index_ = index;
             metaUnicast_ = metatrafficOnly(std::move(metaLocators));
             userUnicast_ = std::move(userLocators);
@@ -591,6 +601,12 @@ bool Participant::Impl::reserveIndex()
             VOXLog_exceptionTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_FAILED_TO_ENABLE_TEMPLATE,
                                      "No participant index reserved: %s\n", osapi::lastShortage().c_str());
             return false;
+        }
+        /* A held port another participant has: the next index is tried. A metatraffic port that
+         * was only probed for an automatic index moves on without a word. */
+        if ((metaOpened && holdUser) || (!metaOpened && holdMeta)) {
+            VOXLog_warnTemplate(VOXRtpsLog, VOX_RTPS_SUBMODULE_MASK_NETIO, VOX_LOG_EMPTY_TEMPLATE, "%s",
+                                "Trying next port...\n");
         }
     }
     indexUnavailable_ = true;

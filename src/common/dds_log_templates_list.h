@@ -161,6 +161,8 @@
     X(DDS_LOG_INCONSISTENT_POLICIES_WITH_VALUES_sdssd, 0x020F1CF1, "inconsistent QoS policies: %s (%d) %s %s (%d). \n") \
     X(DDS_LOG_UNSUPPORTED_s, 0x020F1CF2, "unsupported %s\n") \
     X(DDS_LOG_UNSUPPORTED, 0x020F0CF3, "unsupported\n") \
+    X(DDS_LOG_BUILTIN_DISCOVERY_PLUGIN_ENABLED_s, 0x020F0CB9, "builtin discovery plugin %s enabled\n") \
+    X(DDS_LOG_BUILTIN_DISCOVERY_PLUGIN_DISABLED_s, 0x020F0CBA, "builtin discovery plugin %s disabled\n") \
     X(DDS_LOG_TAKE_DISCOVERY_SNAPSHOT_FAILURE_s, 0x020F1CF4, "Failed to take %s discovery snapshot. Please try to take the snapshot later when the discovery process is more advanced.\n") \
     X(DDS_LOG_PARTICIPANT_UPDATE_LOCATORS_FAILURE_s, 0x020F1E80, "Failed to update locators: %s\n") \
     X(DDS_LOG_MALFORMED_URL_s, 0x020F0C25, "ERROR: malformed URL '%s'\n") \

@@ -16,6 +16,7 @@
 #include "redevadi/domain/dds_c_domain_participant_durable_subscription.h"
 #include "redevadi/domain/dds_c_service_request_channel.h"
 #include "domain/dds_c_domain_participant_components.h"
+#include "domain/dds_c_domain_participant_discovery_component.h"
 #include "domain/dds_c_domain_participant_teardown.h"
 #include "domain/dds_c_domain_participant_factory_impl.h"
 #include "domain/dds_c_domain_participant_impl.h"
@@ -628,7 +629,7 @@ DDS_DomainParticipant *DDS_DomainParticipant_createI(
             return unwind();
         }
     }
-    if (DDS_DomainParticipant_initialize_default_entity_qosI(participant) != DDS_RETCODE_OK) {
+    if (DDS_DomainParticipant_initialize_default_entity_qosI(participant, qos) != DDS_RETCODE_OK) {
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_CREATION_FAILURE_s, "default entity QoS");
         return unwind();
     }
@@ -797,6 +798,8 @@ DDS_ReturnCode_t DDS_DomainParticipant_enableI(DDS_Entity *entity)
     /* The network-interface listener is installed on the transports and the participant index
      * with its entry ports is reserved by the core participant when it starts. */
     if (result == DDS_RETCODE_OK) {
+        DDS_DomainParticipantDiscovery_report_initial_peersI(&self->discovery,
+                                                             &self->presentation.discovery.initial_peers);
         result = DDS_DomainParticipantDiscovery_enableI(&self->discovery, worker);
         if (result != DDS_RETCODE_OK) {
             failed = "discovery";
@@ -1034,13 +1037,26 @@ DDS_ReturnCode_t DDS_DomainParticipant_destroyI(DDS_DomainParticipant *self, DDS
         DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_UNLOCK_ENTITY_FAILURE);
     }
     ZIZOWorker *worker = DDS_DomainParticipant_get_workerI(self);
-    /* Content filters are unregistered and the implicit and durable-subscription entities deleted
-     * here once those exist. */
-    if (DDS_DomainParticipant_delete_implicit_publisherI(self) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "implicit publisher");
+    /* The entities the participant made for itself go first: the durable-subscription channel,
+     * then the implicit publisher and subscriber. The first that cannot be deleted (one still
+     * holding the application's writers or readers) ends destruction with its code, before the
+     * participant leaves the factory's list. */
+    result = DDS_DomainParticipant_delete_durable_subscription_entitiesI(self);
+    if (result == DDS_RETCODE_OK && self->implicit_publisher != nullptr) {
+        result = DDS_DomainParticipant_delete_publisher(self, static_cast<DDS_Publisher *>(self->implicit_publisher));
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "default publisher");
+        }
     }
-    if (DDS_DomainParticipant_delete_durable_subscription_entitiesI(self) != DDS_RETCODE_OK) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "durable subscription entities");
+    if (result == DDS_RETCODE_OK && self->implicit_subscriber != nullptr) {
+        result = DDS_DomainParticipant_delete_subscriber(self, static_cast<DDS_Subscriber *>(self->implicit_subscriber));
+        if (result != DDS_RETCODE_OK) {
+            DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "default subscriber");
+        }
+    }
+    if (result != DDS_RETCODE_OK) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_DESTRUCTION_FAILURE_s, "default");
+        return result;
     }
     DDS_DomainParticipantFactory_remove_participant_node(factory, self);
     /* Quiesce: the core participant stops being announced and discovering. */
@@ -1303,22 +1319,9 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_IMMUTABLE_POLICY_s, "transport configuration QoS");
         }
     }
-    /* Immutable values the record holds are checked before the core takes the rest, so that a
-     * refused change leaves every policy as it was. */
-    if (result == DDS_RETCODE_OK && copy.wire_protocol.participant_id >= 0 &&
-        copy.wire_protocol.participant_id != self->participant_index) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
-                         "immutable policy: discovery QoS (participant_index)");
-        result = DDS_RETCODE_IMMUTABLE_POLICY;
-    }
-    if (result == DDS_RETCODE_OK && copy.resource_limits.max_partitions != self->limits.max_partitions) {
-        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
-                         "immutable policy: resource_limits QoS (max_partitions)");
-        result = DDS_RETCODE_IMMUTABLE_POLICY;
-    }
     if (result == DDS_RETCODE_OK) {
         /* The publish-subscribe service was sized once: a change of its part is refused
-         * (before the core takes anything, like the other immutable values). */
+         * before the core takes anything. */
         result = DDS_DomainParticipantService_set_qos(&self->service, &copy);
         if (result != DDS_RETCODE_OK) {
             DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s, "publish/subscribe service QoS");
@@ -1358,8 +1361,21 @@ DDS_ReturnCode_t DDS_DomainParticipant_set_qos(DDS_DomainParticipant *self, cons
             }
         }
     }
+    /* The immutable values the record holds come after the name: a refused index or partition
+     * limit leaves the changes made so far, the name among them, in place. */
+    if (result == DDS_RETCODE_OK && copy.wire_protocol.participant_id >= 0 &&
+        copy.wire_protocol.participant_id != self->participant_index) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
+                         "immutable policy: discovery QoS (participant_index)");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
+    }
     if (result == DDS_RETCODE_OK) {
         DDS_DomainParticipantDiscovery_set_qosI(&self->discovery, &copy);
+    }
+    if (result == DDS_RETCODE_OK && copy.resource_limits.max_partitions != self->limits.max_partitions) {
+        DDSLog_exception(DDS_SUBMODULE_MASK_DOMAIN, DDS_LOG_SET_FAILURE_s,
+                         "immutable policy: resource_limits QoS (max_partitions)");
+        result = DDS_RETCODE_IMMUTABLE_POLICY;
     }
     if (result == DDS_RETCODE_OK) {
         if (DDS_PropertyQosPolicyHelper_get_properties(&copy.property, &tokenBuckets.value,

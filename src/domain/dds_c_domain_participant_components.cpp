@@ -75,6 +75,24 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_initialize(DDS_DomainParticipant
     const DDS_DiscoveryConfigBuiltinPluginKindMask plugins = qos->discovery_config.builtin_discovery_plugins;
     self->spdp_enabled = (plugins & (DDS_DISCOVERYCONFIG_BUILTIN_SPDP | DDS_DISCOVERYCONFIG_BUILTIN_SPDP2)) != 0;
     self->sedp_enabled = (plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0;
+    const struct {
+        const char *name;
+        bool on;
+    } reported[] = {
+            {"Simple Participant Discovery Protocol",
+             (plugins & (DDS_DISCOVERYCONFIG_BUILTIN_SPDP | DDS_DISCOVERYCONFIG_BUILTIN_DPSE)) != 0},
+            {"Simple Endpoint Discovery Protocol", (plugins & DDS_DISCOVERYCONFIG_BUILTIN_SEDP) != 0},
+            {"PA Client", (plugins & DDS_DISCOVERYCONFIG_BUILTIN_EDS) != 0},
+    };
+    for (const auto &plugin : reported) {
+        DDSLog_message(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN,
+                       plugin.on ? DDS_LOG_BUILTIN_DISCOVERY_PLUGIN_ENABLED_s : DDS_LOG_BUILTIN_DISCOVERY_PLUGIN_DISABLED_s,
+                       plugin.name);
+    }
+    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, DDS_SUBMODULE_MASK_DOMAIN, VOX_LOG_ENABLE_TEMPLATE, "%s",
+                           (plugins & DDS_DISCOVERYCONFIG_BUILTIN_SPDP2) != 0
+                                   ? "Simple Participant Discovery Protocol 2.0 is enabled.\n"
+                                   : "Simple Participant Discovery Protocol 2.0 is disabled.\n");
     if (!handDiscoveryPropertiesToCore(self, participant, qos)) {
         DDS_DomainParticipantDiscovery_finalizeI(self, nullptr);
         return DDS_RETCODE_ERROR;

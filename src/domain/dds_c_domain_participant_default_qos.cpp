@@ -4,6 +4,7 @@
  * The publisher and subscriber defaults are always stored records. The topic, writer and reader
  * defaults are a stored record or a reference to a profile (library and profile names), resolved
  * again on every read so that the profile's topic filters pick the QoS of the topic at hand. */
+#include <cstring>
 #include <initializer_list>
 
 #include "common/dds_activity.h"
@@ -182,7 +183,8 @@ DDS_ReturnCode_t profileInfo(const char *function, DDS_DomainParticipant *self, 
 
 extern "C" {
 
-DDS_ReturnCode_t DDS_DomainParticipant_initialize_default_entity_qosI(DDS_DomainParticipant *self)
+DDS_ReturnCode_t DDS_DomainParticipant_initialize_default_entity_qosI(DDS_DomainParticipant *self,
+                                                                      const DDS_DomainParticipantQos *qos)
 {
     if (self == nullptr) {
         return DDS_RETCODE_BAD_PARAMETER;
@@ -203,25 +205,67 @@ DDS_ReturnCode_t DDS_DomainParticipant_initialize_default_entity_qosI(DDS_Domain
         DDS_DataReaderQos_get_defaultI(&self->default_datareader_qos) != DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
     }
-    // With a default profile in the factory, the new participant starts from it.
+    // With a default profile in the factory, the new participant starts from it, unless the
+    // participant is the monitoring library's own.
     DDS_DomainParticipantFactory *factory = factoryOf(self);
     const char *profile = factory != nullptr ? DDS_DomainParticipantFactory_get_default_profile(factory) : nullptr;
     if (profile == nullptr) {
         return DDS_RETCODE_OK;
     }
+    if (qos != nullptr) {
+        DDS_Boolean monitoring = DDS_BOOLEAN_FALSE;
+        DDS_PropertyQosPolicyHelper_lookup_boolean_property(const_cast<DDS_PropertyQosPolicy *>(&qos->property),
+                                                            &monitoring, "vox.monitoring2.participant",
+                                                            DDS_BOOLEAN_FALSE);
+        if (monitoring) {
+            return DDS_RETCODE_OK;
+        }
+    }
     const char *library = DDS_DomainParticipantFactory_get_default_profile_library(factory);
-    if (DDS_DomainParticipantFactory_get_publisher_qos_from_profile(factory, &self->default_publisher_qos, library,
-                                                                    profile) != DDS_RETCODE_OK ||
+    // What the profile sets depends on its element: a whole QoS profile sets every default; an
+    // element of one entity kind sets that kind's alone.
+    enum Kind { None, Whole, Publisher, Subscriber, Topic, Writer, Reader } kind = None;
+    {
+        FactoryMutex mutex(factory, __func__, kSubmodule);
+        const DDS_XMLObject *object = mutex.locked() ? lookupProfile(factory, library, profile) : nullptr;
+        const char *tag = object != nullptr && object->tagName != nullptr ? object->tagName : "";
+        const struct {
+            const char *tag;
+            Kind kind;
+        } kinds[] = {{"qos_profile", Whole},     {"publisher_qos", Publisher}, {"subscriber_qos", Subscriber},
+                     {"topic_qos", Topic},       {"writer_qos", Writer},       {"datawriter_qos", Writer},
+                     {"reader_qos", Reader},     {"datareader_qos", Reader}};
+        for (const auto &k : kinds) {
+            if (std::strcmp(tag, k.tag) == 0) {
+                kind = k.kind;
+            }
+        }
+    }
+    if ((kind == Whole || kind == Publisher) &&
+        DDS_DomainParticipantFactory_get_publisher_qos_from_profile(factory, &self->default_publisher_qos, library,
+                                                                    profile) != DDS_RETCODE_OK) {
+        return DDS_RETCODE_ERROR;
+    }
+    if ((kind == Whole || kind == Subscriber) &&
         DDS_DomainParticipantFactory_get_subscriber_qos_from_profile(factory, &self->default_subscriber_qos, library,
                                                                      profile) != DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
     }
-    for (const ProfileRef ref : {topicRef(self), writerRef(self), readerRef(self)}) {
-        if (!replaceName(ref.library, library) || !replaceName(ref.profile, profile)) {
+    const struct {
+        ProfileRef ref;
+        bool bound;
+    } refs[] = {{topicRef(self), kind == Whole || kind == Topic},
+                {writerRef(self), kind == Whole || kind == Writer},
+                {readerRef(self), kind == Whole || kind == Reader}};
+    for (const auto &r : refs) {
+        if (!r.bound) {
+            continue;
+        }
+        if (!replaceName(r.ref.library, library) || !replaceName(r.ref.profile, profile)) {
             DDSLog_exception(kSubmodule, DDS_LOG_OUT_OF_RESOURCES_s, "profile name");
             return DDS_RETCODE_OUT_OF_RESOURCES;
         }
-        *ref.fromProfile = DDS_BOOLEAN_TRUE;
+        *r.ref.fromProfile = DDS_BOOLEAN_TRUE;
     }
     return DDS_RETCODE_OK;
 }

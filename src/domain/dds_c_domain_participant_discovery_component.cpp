@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_peers_impl.h"
 #include "redevadi/common/dds_c_infrastructure_time.h"
+#include "redevadi/common/dds_c_string_sequences.h"
+#include "redevadi/qos/dds_c_qos_discovery.h"
 #include "redevadi/qos/dds_c_qos_discovery_config.h"
 #include "zizo/zizo_worker.h"
 
@@ -83,6 +86,14 @@ bool resolvable(const char *locator)
     return true;
 }
 
+/* A participant peer whose highest index is below its lowest reaches no participant: adding or
+ * removing it changes nothing. */
+bool emptyIndexRange(const DDS_DiscoveryPeerDescriptor &parsed)
+{
+    return parsed.kind == DDS_DISCOVERY_PEER_DESCRIPTOR_KIND_PARTICIPANT &&
+           parsed.participant_index_max < parsed.participant_index_min;
+}
+
 }  // namespace
 
 extern "C" {
@@ -139,6 +150,46 @@ int DDS_DomainParticipantDiscovery_resume_endpoint_discovery(struct DDS_DomainPa
     return 0;
 }
 
+void DDS_DomainParticipantDiscovery_report_initial_peersI(const struct DDS_DomainParticipantDiscovery *self,
+                                                          const struct DDS_StringSeq *initial_peers)
+{
+    constexpr DDS_DiscoveryConfigBuiltinPluginKindMask kParticipantDiscovery =
+            DDS_DISCOVERYCONFIG_BUILTIN_SPDP | DDS_DISCOVERYCONFIG_BUILTIN_DPSE | DDS_DISCOVERYCONFIG_BUILTIN_EDS |
+            DDS_DISCOVERYCONFIG_BUILTIN_SPDP2;
+    if (self == nullptr || initial_peers == nullptr ||
+        (self->discovery_config.builtin_discovery_plugins & kParticipantDiscovery) == 0) {
+        return;
+    }
+    constexpr std::size_t kJoinedMax = 4096;
+    auto *peers = const_cast<DDS_StringSeq *>(initial_peers);  // the accessors take no const sequence
+    const DDS_Long length = DDS_StringSeq_get_length(peers);
+    std::string joined;
+    for (DDS_Long i = 0; i < length; ++i) {
+        const char *peer = DDS_StringSeq_get(peers, i);
+        joined += i > 0 ? "," : "";
+        joined += peer != nullptr ? peer : "";
+    }
+    if (joined.size() > kJoinedMax) {
+        joined.resize(kJoinedMax);
+    }
+    DDSLog_messageTemplate(VOX_LOG_BIT_LOCAL, kSubmodule, VOX_LOG_DISCOVERY_TEMPLATE,
+                           "The value of initial_peers is: \"%s\"\n", joined.c_str());
+    /* A host name is looked up again only by an active DNS tracker: one that does not resolve
+     * now is never reached, which is worth a warning but does not stop the participant. */
+    if (self->dns_tracker_active) {
+        return;
+    }
+    for (DDS_Long i = 0; i < length; ++i) {
+        const char *peer = DDS_StringSeq_get(peers, i);
+        DDS_DiscoveryPeerDescriptor parsed{};
+        if (peer != nullptr && DDS_DiscoveryQosPolicy_parsePeerDescriptorString(&parsed, peer, 0) == DDS_RETCODE_OK &&
+            !resolvable(parsed.locator)) {
+            DDSLog_warnTemplate(kSubmodule, VOX_LOG_IGNORE_TEMPLATE, "None of the enabled transports can send to peer %s\n",
+                                peer);
+        }
+    }
+}
+
 DDS_ReturnCode_t DDS_DomainParticipantDiscovery_add_peer(struct DDS_DomainParticipantDiscovery *self,
                                                         DDS_Long *locator_count, const char *descriptor,
                                                         const struct DDS_RtpsWellKnownPorts_t *ports,
@@ -159,6 +210,9 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_add_peer(struct DDS_DomainPartic
         }
         DDSLog_exception(kSubmodule, DDS_LOG_PEER_WITH_NAME_RESOLUTION_FAILURE_s, descriptor);
         return DDS_RETCODE_ERROR;
+    }
+    if (emptyIndexRange(parsed)) {
+        return DDS_RETCODE_OK;
     }
     int32_t added = 0;
     switch (vox::dave::addPeer(participant, descriptor, &added)) {
@@ -188,6 +242,9 @@ DDS_ReturnCode_t DDS_DomainParticipantDiscovery_remove_peer(struct DDS_DomainPar
     DDS_DiscoveryPeerDescriptor parsed{};
     if (DDS_DomainParticipantDiscovery_check_peer(descriptor, ports, self->domain_id, &parsed) != DDS_RETCODE_OK) {
         return DDS_RETCODE_ERROR;
+    }
+    if (emptyIndexRange(parsed)) {
+        return DDS_RETCODE_OK;
     }
     switch (vox::dave::removePeer(participant, descriptor)) {
     case VOX_RETCODE_OK:
@@ -358,9 +415,15 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_unicast_locators_from_peer_descriptor
         DDS_LocatorSeq_set_length(locators, 0);
         return DDS_RETCODE_OK;
     }
-    const DDS_Long count = parsed.participant_index_max >= parsed.participant_index_min
-                                   ? parsed.participant_index_max - parsed.participant_index_min + 1
-                                   : 0;
+    /* An RTPS peer is reached at the port it names; a participant peer at the metatraffic
+     * unicast port of each index of its range. No more locators than a locator list holds. */
+    constexpr DDS_Long kLocatorsMax = 16;
+    const bool rtpsPeer = parsed.kind == DDS_DISCOVERY_PEER_DESCRIPTOR_KIND_RTPS;
+    DDS_Long count = rtpsPeer ? 1
+                     : parsed.participant_index_max >= parsed.participant_index_min
+                             ? parsed.participant_index_max - parsed.participant_index_min + 1
+                             : 0;
+    count = std::min(count, kLocatorsMax);
     if (!DDS_LocatorSeq_ensure_length(locators, count, count)) {
         DDSLog_exception(kSubmodule, DDS_LOG_SET_FAILURE_s, "locators length");
         return DDS_RETCODE_OUT_OF_RESOURCES;
@@ -369,9 +432,11 @@ DDS_ReturnCode_t DDS_DomainParticipant_get_unicast_locators_from_peer_descriptor
         DDS_Locator_t *out = DDS_LocatorSeq_get_reference(locators, i);
         out->kind = locator.kind;
         std::memcpy(out->address, locator.address, sizeof(out->address));
-        out->port = static_cast<DDS_UnsignedLong>(ports.port_base + ports.domain_id_gain * self->presentation.domain_id +
-                                                  ports.participant_id_gain * (parsed.participant_index_min + i) +
-                                                  ports.builtin_unicast_port_offset);
+        out->port = rtpsPeer ? static_cast<DDS_UnsignedLong>(parsed.port)
+                             : static_cast<DDS_UnsignedLong>(
+                                       ports.port_base + ports.domain_id_gain * self->presentation.domain_id +
+                                       ports.participant_id_gain * (parsed.participant_index_min + i) +
+                                       ports.builtin_unicast_port_offset);
     }
     return DDS_RETCODE_OK;
 }

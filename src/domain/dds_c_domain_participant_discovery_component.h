@@ -24,6 +24,10 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipantDiscovery_getDnsTrackerPerio
 DDSCDllExport int DDS_DomainParticipantDiscovery_resume_endpoint_discovery(struct DDS_DomainParticipantDiscovery *self,
                                                                           const struct DAVEGuid *remote,
                                                                           struct ZIZOWorker *worker);
+/* While the participant is enabled with participant discovery on: logs its initial peers (local
+ * status) and warns of each whose host name does not resolve when no DNS tracker runs. */
+DDSCDllExport void DDS_DomainParticipantDiscovery_report_initial_peersI(
+        const struct DDS_DomainParticipantDiscovery *self, const struct DDS_StringSeq *initial_peers);
 /* The peer's locators become announcement destinations of the enabled core participant (a peer
  * named by host name: once the DNS tracker resolves it); *locator_count (may be NULL) grows by
  * the locators added. `configurator` is not read. */
@@ -49,8 +53,9 @@ DDSCDllExport DDS_Long DDS_DomainParticipant_getParticipantAnnouncementChannelDe
 DDSCDllExport const struct DDS_StringSeq *DDS_DomainParticipant_get_initial_peersI(DDS_DomainParticipant *self);
 DDSCDllExport const struct DDS_DiscoveryQosPolicy *DDS_DomainParticipant_get_discovery_configurationI(
         DDS_DomainParticipant *self);
-/* The unicast discovery locators of a peer descriptor with a numeric address, one per participant
- * index; none for a host name. */
+/* The unicast discovery locators of a peer descriptor with a numeric address: for an RTPS peer one
+ * at the port it names, for a participant peer one per index of its range (at most 16); none for
+ * a host name. */
 DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_unicast_locators_from_peer_descriptorI(
         DDS_DomainParticipant *self, struct DDS_LocatorSeq *locators, const char *descriptor);
 

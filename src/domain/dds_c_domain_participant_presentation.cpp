@@ -7,6 +7,7 @@
 #include "domain/dds_c_domain_participant_impl.h"
 #include "domain/dds_c_domain_participant_qos_translate.h"
 #include "domain/dds_c_domain_participant_par_impl.h"
+#include "domain/dds_c_domain_participant_peers_impl.h"
 #include "domain/dds_c_domain_participant_configurator_impl.h"
 #include "topic/dds_c_topic_impl.h"
 
@@ -529,6 +530,11 @@ DDS_ReturnCode_t DDS_DomainParticipantPresentation_enable(DDS_DomainParticipantP
         const dds::ActivityScope activity(
                 dds::activityOf(DDS_DomainParticipantPresentation_record_of(self->participant)),
                 DDS_ACTIVITY_AUTO_ID_COMPUTE);
+        if (!self->participant_index_specified) {
+            /* Well-known ports that leave no index to search are reported by what is wrong with
+             * them; the engine then finds no index. */
+            (void) DDS_DomainParticipantPresentation_get_max_participant_indexI(&self->rtps_well_known_ports);
+        }
         enabled = DAVEParticipant_enable(self->participant, &contained, &self->default_unicast_locators,
                                          &self->metatraffic_unicast_locators, &self->metatraffic_multicast_locators,
                                          nullptr, worker) != VOX_FALSE;

@@ -116,6 +116,8 @@ DDS_Boolean DDS_DomainParticipantQos_to_participant_property(const struct DDS_Do
     }
     settings->userUnicastPortNotReserved =
             (qos->wire_protocol.rtps_reserved_port_mask & DDS_RTPS_RESERVED_PORT_USER_UNICAST) == 0 ? 1 : 0;
+    settings->metatrafficUnicastPortNotReserved =
+            (qos->wire_protocol.rtps_reserved_port_mask & DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST) == 0 ? 1 : 0;
     return DDS_BOOLEAN_TRUE;
 }
 

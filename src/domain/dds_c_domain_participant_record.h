@@ -552,10 +552,13 @@ DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_get_participant_protocol_st
 
 /* ---- Default entity QoS --------------------------------------------------------------------- */
 
-/* The built-in defaults of the five kinds, or, when the factory has a default QoS profile, the
- * publisher and subscriber QoS of that profile and a reference to it for the topic, writer and
- * reader. Undone by DDS_DomainParticipant_finalize_default_entity_qosI. */
-DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_initialize_default_entity_qosI(DDS_DomainParticipant *self);
+/* The built-in defaults of the five kinds, then what the factory's default QoS profile gives: a
+ * whole QoS profile the publisher and subscriber QoS and a reference to it for the topic, writer
+ * and reader; an element of one kind that kind's default alone. A participant whose QoS (may be
+ * NULL) has "vox.monitoring2.participant" true takes no profile. Undone by
+ * DDS_DomainParticipant_finalize_default_entity_qosI. */
+DDSCDllExport DDS_ReturnCode_t DDS_DomainParticipant_initialize_default_entity_qosI(
+        DDS_DomainParticipant *self, const struct DDS_DomainParticipantQos *qos);
 DDSCDllExport void DDS_DomainParticipant_finalize_default_entity_qosI(DDS_DomainParticipant *self);
 
 DDS_EXTERN_C_END

@@ -384,7 +384,7 @@ DDS_DataReader *DDS_DomainParticipant_lookup_datareader_by_name(DDS_DomainPartic
     return redevadi::domain::lookupByFullName<DDS_DataReader>(
             datareader_full_name, static_cast<DDS_Subscriber *>(self->implicit_subscriber),
             [self](const char *name) { return DDS_DomainParticipant_lookup_subscriber_by_name(self, name); },
-            DDS_Subscriber_lookup_datareader_by_name, kSubmodule,
+            DDS_Subscriber_lookup_datareader_by_name, kSubmodule, "Parse data reader full name: ",
             "Found more than two names in the data reader full name.\nExpected a maximum of two: "
             "<subscriber_name>::<reader_name>");
 }

@@ -584,7 +584,7 @@ DDS_DataWriter *DDS_DomainParticipant_lookup_datawriter_by_name(DDS_DomainPartic
     return redevadi::domain::lookupByFullName<DDS_DataWriter>(
             datawriter_full_name, static_cast<DDS_Publisher *>(self->implicit_publisher),
             [self](const char *name) { return DDS_DomainParticipant_lookup_publisher_by_name(self, name); },
-            DDS_Publisher_lookup_datawriter_by_name, DDS_SUBMODULE_MASK_DOMAIN,
+            DDS_Publisher_lookup_datawriter_by_name, DDS_SUBMODULE_MASK_DOMAIN, "Parse data writer full name: ",
             "Found more than two names in the data writer full name.\nExpected a maximum of two: "
             "<publisher_name>::<writer_name>");
 }

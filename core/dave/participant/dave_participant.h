@@ -177,6 +177,12 @@ struct DAVEParticipantSettings {
      * well-known port when it is free, otherwise one the system hands out, which the participant
      * announces as its default unicast locators. */
     int32_t userUnicastPortNotReserved;
+    /* Non-zero: the metatraffic unicast port is not held while the participant index is chosen.
+     * With an automatic index and the user unicast port not held either, the index is still
+     * chosen by whether its metatraffic unicast port is free (without a message when it is not);
+     * otherwise the port is opened like an unheld user unicast port: the well-known port when it
+     * is free, else one the system hands out (announced in the metatraffic unicast locators). */
+    int32_t metatrafficUnicastPortNotReserved;
     /* The limits of the builtin data types' samples, told to their type plug-ins when attached
      * for the participant's endpoints (DAVEParticipant_getTypePluginParticipantInfo). */
     struct DAVETypePluginParticipantInfo typePluginInfo;

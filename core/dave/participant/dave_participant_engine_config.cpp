@@ -245,6 +245,7 @@ rtps::ParticipantConfig vox::dave::engineConfig(DAVEParticipant *self, ZIZOWorke
     config.metatrafficTransportPriority = self->settings.metatrafficTransportPriority;
     dave::applyDiscoveryTransports(self->configurator, self->settings.discoveryTransportAliases, config, worker);
     config.reserveUserUnicastPort = self->settings.userUnicastPortNotReserved == 0;
+    config.reserveMetatrafficUnicastPort = self->settings.metatrafficUnicastPortNotReserved == 0;
     config.serviceKind = self->settings.serviceKind;
     config.serviceRequestChannel = self->settings.serviceRequestChannel != 0;
     for (const auto &[from, to] : {std::pair{&self->settings.publicationWriter, &config.publicationWriter},

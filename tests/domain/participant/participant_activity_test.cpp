@@ -247,6 +247,35 @@ TEST_F(ParticipantActivity, LookupsByNameNameWhatTheyLookFor)
     EXPECT_TRUE(log.contains("Domain=3|LOOKUP DR a::b::c]")) << log.joined();
 }
 
+// A full name of three names is refused as one name too many; one of four does not split at all.
+TEST_F(ParticipantActivity, LookupsByFullNameRefuseThreeNamesAndFailToSplitFour)
+{
+    const struct {
+        const char *kind;
+        DDS_Entity *(*lookup)(DDS_DomainParticipant *, const char *);
+    } kinds[] = {
+            {"writer",
+             [](DDS_DomainParticipant *p, const char *name) {
+                 return reinterpret_cast<DDS_Entity *>(DDS_DomainParticipant_lookup_datawriter_by_name(p, name));
+             }},
+            {"reader",
+             [](DDS_DomainParticipant *p, const char *name) {
+                 return reinterpret_cast<DDS_Entity *>(DDS_DomainParticipant_lookup_datareader_by_name(p, name));
+             }},
+    };
+    for (const auto &k : kinds) {
+        const std::string kind = k.kind;
+        LogCapture log;
+        EXPECT_EQ(nullptr, k.lookup(participant_, "x::a::P"));
+        EXPECT_TRUE(log.contains("Found more than two names in the data " + kind + " full name.")) << log.joined();
+        EXPECT_FALSE(log.contains("Parse data " + kind + " full name: ")) << log.joined();
+        log.clear();
+        EXPECT_EQ(nullptr, k.lookup(participant_, "x::a::P::W"));
+        EXPECT_TRUE(log.contains("Parse data " + kind + " full name:  x::a::P::W")) << log.joined();
+        EXPECT_FALSE(log.contains("Found more than two names")) << log.joined();
+    }
+}
+
 // The implicit subscriber's creation and the participant index's reservation say so in their lines.
 TEST_F(ParticipantActivity, ImplicitSubscriberAndParticipantIndexNameTheirStep)
 {

@@ -66,9 +66,11 @@ TEST_F(ParticipantComponents, AddPeerReachesAParticipantAndRemovePeerForgetsIt)
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_add_peer(a, ""));
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_add_peer(a, nullptr));
         EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_remove_peer(nullptr, "127.0.0.1"));
-        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_add_peer(a, "[9-1]@127.0.0.1"));
+        EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER, DDS_DomainParticipant_add_peer(a, "x@127.0.0.1"));
         EXPECT_TRUE(log.contains("peer descriptor"));
     }
+    // A range whose highest index is below its lowest reaches nobody, and is no error.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_add_peer(a, "[9-1]@127.0.0.1"));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, b));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, a));
 }

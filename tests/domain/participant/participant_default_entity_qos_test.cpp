@@ -37,6 +37,9 @@ const char *const LIBRARY = R"(<qos_library name="EntLib">
   <qos_profile name="Users">
     <participant_qos><user_data><value>7,200</value></user_data></participant_qos>
   </qos_profile>
+  <publisher_qos name="PublisherOnly"><partition><name><element>south</element></name></partition></publisher_qos>
+  <topic_qos name="TopicOnly"><history><depth>5</depth></history></topic_qos>
+  <datawriter_qos name="WriterOnly"><history><depth>6</depth></history></datawriter_qos>
 </qos_library>)";
 
 template <typename Qos, DDS_ReturnCode_t (*Init)(Qos *), DDS_ReturnCode_t (*Fini)(Qos *)>
@@ -94,11 +97,15 @@ protected:
         DDS_ProfileQosPolicy_finalize(&policy);
         EXPECT_EQ(DDS_DomainParticipantFactory_reload_profiles(factory_), DDS_RETCODE_OK);
     }
-    void create()
+    void create(const char *property = nullptr)
     {
         DDS_DomainParticipantQos qos;
         ASSERT_EQ(DDS_DomainParticipantQos_initialize(&qos), DDS_RETCODE_OK);
         ASSERT_EQ(DDS_DomainParticipantFactory_get_default_participant_qos(factory_, &qos), DDS_RETCODE_OK);
+        if (property != nullptr) {
+            ASSERT_EQ(DDS_RETCODE_OK,
+                      DDS_PropertyQosPolicyHelper_add_property(&qos.property, property, "true", DDS_BOOLEAN_FALSE));
+        }
         ASSERT_TRUE(DDS_StringSeq_set_length(&qos.discovery.initial_peers, 0));
         ASSERT_TRUE(DDS_StringSeq_set_length(&qos.discovery.multicast_receive_addresses, 0));
         qos.transport_builtin.mask = DDS_TRANSPORTBUILTIN_UDPv4;
@@ -278,6 +285,48 @@ TEST_F(ParticipantDefaultEntityQos, FactoryDefaultProfileAtCreation)
     ASSERT_EQ(DDS_RETCODE_OK,
               DDS_DomainParticipant_get_default_datawriter_qos_w_topic_name(participant_, &writer.qos, "SensorZ"));
     EXPECT_EQ(8, writer.qos.history.depth);
+}
+
+// A factory default profile that is the element of one entity kind sets that kind's default
+// alone; a participant of the monitoring library takes no default profile at all.
+TEST_F(ParticipantDefaultEntityQos, FactoryDefaultProfileOfOneKindSetsThatKindAlone)
+{
+    const struct {
+        const char *profile;
+        const char *property;
+        DDS_Long partitions;
+        DDS_Long topicDepth;
+        DDS_Long writerDepth;
+    } cases[] = {
+            {"PublisherOnly", nullptr, 1, 1, 1},
+            {"TopicOnly", nullptr, 0, 5, 1},
+            {"WriterOnly", nullptr, 0, 1, 6},
+            {"Base", "vox.monitoring2.participant", 0, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_default_profile(factory_, "EntLib", c.profile));
+        create(c.property);
+        PublisherQos publisher;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_publisher_qos(participant_, &publisher.qos));
+        EXPECT_EQ(c.partitions, DDS_StringSeq_get_length(&publisher.qos.partition.name));
+        TopicQos topic;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_topic_qos(participant_, &topic.qos));
+        EXPECT_EQ(c.topicDepth, topic.qos.history.depth);
+        WriterQos writer;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datawriter_qos(participant_, &writer.qos));
+        EXPECT_EQ(c.writerDepth, writer.qos.history.depth);
+        DDS_Boolean fromProfile = DDS_BOOLEAN_TRUE;
+        char *library = nullptr;
+        char *profile = nullptr;
+        ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_default_datareader_qos_profile_infoI(
+                                          participant_, &fromProfile, &library, &profile));
+        EXPECT_FALSE(fromProfile);
+        DDS_String_free(library);
+        DDS_String_free(profile);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, participant_));
+        participant_ = nullptr;
+    }
 }
 
 // A participant's set_qos_with_profile without names takes the participant's own default profile

@@ -119,6 +119,11 @@ TEST(ParticipantDiscoveryComponent, AnnouncementDestinationsPeersAndTheirLocator
     EXPECT_EQ(8, DDS_DomainParticipant_getParticipantAnnouncementWriterDestinationCountI(a));
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_remove_peer(a, "4@127.0.0.2"));
     EXPECT_EQ(3, DDS_DomainParticipant_getParticipantAnnouncementWriterDestinationCountI(a));
+    // A range whose highest index is below its lowest reaches nobody: nothing added or removed.
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_add_peer(a, "[5-2]@127.0.0.2"));
+    EXPECT_EQ(3, DDS_DomainParticipant_getParticipantAnnouncementWriterDestinationCountI(a));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_remove_peer(a, "[5-2]@127.0.0.1"));
+    EXPECT_EQ(3, DDS_DomainParticipant_getParticipantAnnouncementWriterDestinationCountI(a));
 
     const DDS_StringSeq *peers = DDS_DomainParticipant_get_initial_peersI(a);
     ASSERT_NE(peers, nullptr);
@@ -135,12 +140,43 @@ TEST(ParticipantDiscoveryComponent, AnnouncementDestinationsPeersAndTheirLocator
     EXPECT_EQ(7400u + 250u * 43u + 4u + 10u, DDS_LocatorSeq_get_reference(&locators, 1)->port);
     EXPECT_EQ(DDS_LOCATOR_KIND_UDPv4, DDS_LocatorSeq_get_reference(&locators, 0)->kind);
     EXPECT_EQ(3, DDS_LocatorSeq_get_reference(&locators, 0)->address[15]);
+    // An RTPS peer is reached at the port it names; a participant peer's range gives no more
+    // locators than a locator list holds.
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipant_get_unicast_locators_from_peer_descriptorI(a, &locators, "rtps@10.1.2.3:7777"));
+    ASSERT_EQ(1, DDS_LocatorSeq_get_length(&locators));
+    EXPECT_EQ(7777u, DDS_LocatorSeq_get_reference(&locators, 0)->port);
+    ASSERT_EQ(DDS_RETCODE_OK,
+              DDS_DomainParticipant_get_unicast_locators_from_peer_descriptorI(a, &locators, "300@10.1.2.3"));
+    EXPECT_EQ(16, DDS_LocatorSeq_get_length(&locators));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
               DDS_DomainParticipant_get_unicast_locators_from_peer_descriptorI(a, &locators, "x@"));
     EXPECT_EQ(DDS_RETCODE_BAD_PARAMETER,
               DDS_DomainParticipant_get_unicast_locators_from_peer_descriptorI(a, nullptr, "1.2.3.4"));
     DDS_LocatorSeq_finalize(&locators);
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, a));
+}
+
+// Enabling reports the discovery plug-ins and the initial peers at local-status level, and warns
+// of an initial peer whose host name does not resolve (no DNS tracker runs); the participant is
+// made all the same.
+TEST(ParticipantDiscoveryComponent, EnablingReportsPluginsAndInitialPeers)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    testsupport::LogCapture log;
+    DDS_DomainParticipant *participant = create(factory, "no-such-host.invalid");
+    ASSERT_NE(participant, nullptr);
+    for (const char *line : {"builtin discovery plugin Simple Participant Discovery Protocol enabled",
+                             "builtin discovery plugin Simple Endpoint Discovery Protocol enabled",
+                             "builtin discovery plugin PA Client disabled",
+                             "Simple Participant Discovery Protocol 2.0 is disabled.",
+                             "The value of initial_peers is: \"no-such-host.invalid\"",
+                             "None of the enabled transports can send to peer no-such-host.invalid"}) {
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << log.joined();
+    }
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, participant));
 }
 
 }  // namespace

@@ -314,6 +314,61 @@ TEST_F(ParticipantSettings, AFixedParticipantIndexAlreadyTakenNamesTheIndex)
     EXPECT_NE(participant_, nullptr);
 }
 
+// The reserved-port mask says which unicast ports an index must have free. An automatic index
+// whose held port is taken moves on to the next one with "Trying next port..."; a fixed index
+// with no unicast port held is taken even when another participant has it; well-known ports
+// that leave no index say why.
+TEST_F(ParticipantSettings, ParticipantIndexSearchFollowsTheReservedPortMask)
+{
+    testsupport::LogVerbosity verbosity(KOVA_CONFIG_LOG_VERBOSITY_STATUS_LOCAL);
+    qos_.wire_protocol.rtps_reserved_port_mask = DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST;
+    participant_ = create(57);
+    ASSERT_NE(participant_, nullptr);
+    {
+        testsupport::LogCapture log;
+        other_ = create(57);
+        ASSERT_NE(other_, nullptr);
+        EXPECT_EQ(1u, log.count("Trying next port...")) << log.joined();
+        EXPECT_TRUE(log.contains("Reserved participant index 1 on domain 57")) << log.joined();
+    }
+    const auto indexOf = [](DDS_DomainParticipant *participant) {
+        DDS_DomainParticipantQos qos;
+        DDS_DomainParticipantQos_initialize(&qos);
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_get_qos(participant, &qos));
+        const DDS_Long index = qos.wire_protocol.participant_id;
+        DDS_DomainParticipantQos_finalize(&qos);
+        return index;
+    };
+    EXPECT_EQ(1, indexOf(other_));
+    for (DDS_DomainParticipant **slot : {&participant_, &other_}) {
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory_, *slot));
+        *slot = nullptr;
+    }
+
+    qos_.wire_protocol.participant_id = 5;
+    qos_.wire_protocol.rtps_reserved_port_mask = 0;
+    participant_ = create(57);
+    ASSERT_NE(participant_, nullptr);
+    other_ = create(57);
+    ASSERT_NE(other_, nullptr);
+    EXPECT_EQ(5, indexOf(other_));
+    {
+        testsupport::LogCapture log;
+        qos_.wire_protocol.rtps_reserved_port_mask = DDS_RTPS_RESERVED_PORT_BUILTIN_UNICAST;
+        EXPECT_EQ(nullptr, create(57));
+        EXPECT_TRUE(log.contains("Trying next port...")) << log.joined();
+        EXPECT_TRUE(log.contains("No index available for participant")) << log.joined();
+    }
+    {
+        testsupport::LogCapture log;
+        qos_.wire_protocol.participant_id = -1;
+        qos_.wire_protocol.rtps_well_known_ports.port_base = 65535;
+        EXPECT_EQ(nullptr, create(58));
+        EXPECT_TRUE(log.contains("rtps_well_known_ports.port_base (65535) must be less than 65535.")) << log.joined();
+        EXPECT_TRUE(log.contains("No index available for participant")) << log.joined();
+    }
+}
+
 // The getters' answers for a missing participant.
 TEST_F(ParticipantSettings, GettersOfAMissingParticipant)
 {

@@ -42,6 +42,57 @@ TEST(ParticipantTeardown, BuiltinEntitiesDisableAndAccessors)
     EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, participant));
 }
 
+// The implicit publisher and subscriber are the participant's own: a participant that holds
+// nothing else is deleted whole, whichever of them it made. An implicit subscriber that still
+// holds a reader stops the deletion before the participant leaves the factory's list.
+TEST(ParticipantTeardown, ImplicitPublisherAndSubscriberAreDeletedWithTheParticipant)
+{
+    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
+    ASSERT_NE(factory, nullptr);
+    const struct {
+        const char *what;
+        bool publisher;
+        bool subscriber;
+    } cases[] = {
+            {"implicit publisher", true, false},
+            {"implicit subscriber", false, true},
+            {"both", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant(
+                factory, 46, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+        ASSERT_NE(participant, nullptr);
+        if (c.publisher) {
+            ASSERT_NE(nullptr, DDS_DomainParticipant_get_implicit_publisher(participant));
+        }
+        if (c.subscriber) {
+            ASSERT_NE(nullptr, DDS_DomainParticipant_get_implicit_subscriber(participant));
+        }
+        EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, participant));
+        EXPECT_EQ(nullptr, DDS_DomainParticipantFactory_lookup_participant(factory, 46));
+    }
+
+    DDS_DomainParticipant *participant = DDS_DomainParticipantFactory_create_participant(
+            factory, 46, &DDS_PARTICIPANT_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(participant, nullptr);
+    DDS_Topic *topic = DDS_DomainParticipant_create_topic(participant, "Held", DDS_StringTYPENAME,
+                                                          &DDS_TOPIC_QOS_DEFAULT, nullptr, DDS_STATUS_MASK_NONE);
+    ASSERT_NE(topic, nullptr);
+    DDS_DataReader *reader = DDS_DomainParticipant_create_datareader(
+            participant, DDS_Topic_as_topicdescription(topic), &DDS_DATAREADER_QOS_DEFAULT, nullptr,
+            DDS_STATUS_MASK_NONE);
+    ASSERT_NE(reader, nullptr);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_PRECONDITION_NOT_MET, DDS_DomainParticipantFactory_delete_participant(factory, participant));
+        EXPECT_TRUE(log.contains("default subscriber")) << log.joined();
+    }
+    EXPECT_EQ(participant, DDS_DomainParticipantFactory_lookup_participant(factory, 46));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_contained_entities(participant));
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_delete_participant(factory, participant));
+}
+
 }  // namespace
 
 #include "dave/service/dave_service.h"

@@ -172,8 +172,10 @@ TEST_F(ParticipantTest, FailedCreationUnwindsEverything)
     expectNothingLeft(before);
 }
 
-// A mutable policy changes; an immutable one is refused and, with it, every other change of the
-// same call.
+// A mutable policy changes; an immutable one is refused. The steps run in a fixed order and the
+// ones before the refusal stay done: a new name is taken when the participant index is what is
+// refused, not when a policy checked before the name is (the partition limit among them: the core
+// participant's policies refuse it first).
 TEST_F(ParticipantTest, SetQosTakesMutableAndRefusesImmutable)
 {
     DDS_DomainParticipant *participant = create(4);
@@ -198,28 +200,34 @@ TEST_F(ParticipantTest, SetQosTakesMutableAndRefusesImmutable)
     struct Case {
         const char *what;
         void (*change)(DDS_DomainParticipantQos &);
+        bool nameTaken;  // the refusal comes after the new name has been taken
     };
     const Case immutables[] = {
-            {"exclusive area level", [](DDS_DomainParticipantQos &q) { q.exclusive_area.level = 10; }},
-            {"shared exclusive area", [](DDS_DomainParticipantQos &q) { q.exclusive_area.use_shared_exclusive_area = 1; }},
-            {"participant index", [](DDS_DomainParticipantQos &q) { q.wire_protocol.participant_id = 77; }},
-            {"max partitions", [](DDS_DomainParticipantQos &q) { q.resource_limits.max_partitions -= 1; }},
-            {"database cleanup period", [](DDS_DomainParticipantQos &q) { q.database.cleanup_period.sec += 1; }},
-            {"database shutdown timeout", [](DDS_DomainParticipantQos &q) { q.database.shutdown_timeout.sec += 1; }},
-            {"host id", [](DDS_DomainParticipantQos &q) { q.wire_protocol.rtps_host_id += 1; }},
-            {"port base", [](DDS_DomainParticipantQos &q) { q.wire_protocol.rtps_well_known_ports.port_base += 2; }},
-            {"builtin transports", [](DDS_DomainParticipantQos &q) { q.transport_builtin.mask ^= DDS_TRANSPORTBUILTIN_UDPv6; }},
+            {"exclusive area level", [](DDS_DomainParticipantQos &q) { q.exclusive_area.level = 10; }, false},
+            {"shared exclusive area", [](DDS_DomainParticipantQos &q) { q.exclusive_area.use_shared_exclusive_area = 1; }, false},
+            {"participant index", [](DDS_DomainParticipantQos &q) { q.wire_protocol.participant_id = 77; }, true},
+            {"max partitions", [](DDS_DomainParticipantQos &q) { q.resource_limits.max_partitions -= 1; }, false},
+            {"database cleanup period", [](DDS_DomainParticipantQos &q) { q.database.cleanup_period.sec += 1; }, false},
+            {"database shutdown timeout", [](DDS_DomainParticipantQos &q) { q.database.shutdown_timeout.sec += 1; }, false},
+            {"host id", [](DDS_DomainParticipantQos &q) { q.wire_protocol.rtps_host_id += 1; }, false},
+            {"port base", [](DDS_DomainParticipantQos &q) { q.wire_protocol.rtps_well_known_ports.port_base += 2; }, false},
+            {"builtin transports", [](DDS_DomainParticipantQos &q) { q.transport_builtin.mask ^= DDS_TRANSPORTBUILTIN_UDPv6; }, false},
     };
     for (const Case &c : immutables) {
         Qos qos;
         ASSERT_EQ(DDS_DomainParticipant_get_qos(participant, &qos.value), DDS_RETCODE_OK);
         c.change(qos.value);
         DDS_String_free(qos.value.participant_name.name);
-        qos.value.participant_name.name = DDS_String_dup("NotTaken");
+        qos.value.participant_name.name = DDS_String_dup(c.nameTaken ? "Taken" : "NotTaken");
         EXPECT_EQ(DDS_DomainParticipant_set_qos(participant, &qos.value), DDS_RETCODE_IMMUTABLE_POLICY) << c.what;
         Qos now;
         ASSERT_EQ(DDS_DomainParticipant_get_qos(participant, &now.value), DDS_RETCODE_OK);
-        EXPECT_STREQ(now.value.participant_name.name, "Renamed") << c.what;
+        EXPECT_STREQ(now.value.participant_name.name, c.nameTaken ? "Taken" : "Renamed") << c.what;
+        if (c.nameTaken) {
+            DDS_String_free(now.value.participant_name.name);
+            now.value.participant_name.name = DDS_String_dup("Renamed");
+            ASSERT_EQ(DDS_DomainParticipant_set_qos(participant, &now.value), DDS_RETCODE_OK) << c.what;
+        }
     }
     {
         // The user-object policy stays the participant's; a different one is ignored, not refused.
