@@ -1008,6 +1008,7 @@ DDS_ReturnCode_t compileNamed(
         setError(error, -18, -1, "No typecode");
         return DDS_RETCODE_BAD_PARAMETER;
     }
+    sf::fillDefaultAlignment(static_cast<DDS_SqlFilterGeneratorQos *>(filter_data));
     const DDS_SqlFilterGeneratorQos &qos = filter_data != nullptr
             ? *static_cast<const DDS_SqlFilterGeneratorQos *>(filter_data) : DDS_SQLFILTER_QOS_DEFAULT;
     /* Samples of a dynamic type support's type are handles, read through their CDR form. */

@@ -2,6 +2,7 @@
  * nesting), field and enumerator resolution against the type code, type checks of every
  * comparison, and code generation into the program format that the evaluator runs. */
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -1354,14 +1355,38 @@ private:
 
 /* ---- Compilation ------------------------------------------------------------------------------- */
 
+namespace {
+
+/* The alignment a zero entry of the settings stands for. A long double member of a record is a
+ * DDS_LongDouble (two 64-bit words), not the compiler's long double: its slot aligns as that
+ * record does. */
+constexpr DDS_UnsignedShort kDefaultAlignment[8] = {
+        1, 2, 4, 4, 8, 8, static_cast<DDS_UnsignedShort>(alignof(DDS_LongDouble)), 8};
+
+}  // namespace
+
+void fillDefaultAlignment(DDS_SqlFilterGeneratorQos *qos)
+{
+    /* The exported records are read-only; a compilation with them only reads the defaults. */
+    if (qos == nullptr || qos == &DDS_SQLFILTER_QOS_DEFAULT || qos == &DDS_SQLFILTER_QOS_MIN) return;
+    /* A participant's settings are shared by every thread compiling a filter for it: each entry
+     * goes from 0 to its default once, and a thread that finds it filled acquires the store, so
+     * its later plain reads of the record do not race with it. */
+    for (int i = 0; i < 8; ++i) {
+        std::atomic_ref<DDS_UnsignedShort> entry(qos->alignment[i]);
+        DDS_UnsignedShort expected = entry.load(std::memory_order_acquire);
+        if (expected == 0) {
+            entry.compare_exchange_strong(expected, kDefaultAlignment[i], std::memory_order_acq_rel,
+                                          std::memory_order_acquire);
+        }
+    }
+}
+
 Compiler::Compiler(const DDS_SqlFilterGeneratorQos &qos, const DDS_TypeCode *type)
     : qos_(qos), type_(type), program_(new (std::nothrow) DDS_SqlFilterProgram())
 {
-    /* A long double member of a record is a DDS_LongDouble (two 64-bit words), not the compiler's
-     * long double: its slot aligns as that record does. */
-    static const DDS_UnsignedShort kDefaults[8] = {1, 2, 4, 4, 8, 8, static_cast<DDS_UnsignedShort>(alignof(DDS_LongDouble)), 8};
     for (int i = 0; i < 8; ++i) {
-        alignment_[i] = qos.alignment[i] == 0 ? kDefaults[i] : qos.alignment[i];
+        alignment_[i] = qos.alignment[i] == 0 ? kDefaultAlignment[i] : qos.alignment[i];
     }
     if (program_ != nullptr) {
         program_->character_encoding_kind = qos_.character_encoding_kind;

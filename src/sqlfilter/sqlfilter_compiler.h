@@ -62,6 +62,10 @@ struct MemberHit {
     std::vector<PathStep> steps;
 };
 
+/* Replaces each zero alignment entry of the settings by its default, in the record itself, so
+ * the record shows the alignments its compilations use. Safe on a record shared between threads. */
+void fillDefaultAlignment(DDS_SqlFilterGeneratorQos *qos);
+
 /* One compilation, in steps: construction over the settings and the type, the parameter string,
  * the expression, then the program. A step that fails sets error() and every later step fails. */
 class Compiler {

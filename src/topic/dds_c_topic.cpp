@@ -749,8 +749,13 @@ DDS_ReturnCode_t DDS_Topic_set_qos(DDS_Topic *self, const DDS_TopicQos *qos)
     const dds::ActivityScope activity(dds::activityOf(self != nullptr ? &self->_entity : nullptr), DDS_ACTIVITY_SET_QOS);
     DDS_DomainParticipant *participant = self->_description._participant;
     DDS_EntityListener *hooks = entityListenerOf(participant);
+    AfterSetQosHook after = hookOf<AfterSetQosHook>(hooks, kHookAfterSetQos);
     if (qos != &DDS_TOPIC_QOS_DEFAULT && qos->protocol.vendor_specific_entity != self->_vendor_specific_entity) {
         DDSLog_exception(kSubmodule, DDS_LOG_IMMUTABLE_POLICY_s, "vendor_specific_entity");
+        /* The after hook learns every outcome; the before hook was not called, so no cookie. */
+        if (after != nullptr) {
+            after(self, DDS_RETCODE_IMMUTABLE_POLICY, nullptr, hooks->listener_data);
+        }
         return DDS_RETCODE_IMMUTABLE_POLICY;
     }
     DDS_TopicQos local;
@@ -761,7 +766,6 @@ DDS_ReturnCode_t DDS_Topic_set_qos(DDS_Topic *self, const DDS_TopicQos *qos)
     DDS_Long result = DDS_RETCODE_OK;
     void *cookie = nullptr;
     BeforeSetQosHook before = hookOf<BeforeSetQosHook>(hooks, kHookBeforeSetQos);
-    AfterSetQosHook after = hookOf<AfterSetQosHook>(hooks, kHookAfterSetQos);
     ZIZOWorker *worker = workerOf(self);
     do {
         if (qos == &DDS_TOPIC_QOS_DEFAULT) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sql_fixture.h"
@@ -623,6 +624,75 @@ TEST(SqlFilterLayout, MemberAfterLongDoubleIsReadWhereTheRecordHoldsIt)
                 << "legacy " << expression;
         DDS_SqlFilter_finalize(nullptr, program);
         DDS_SqlTypeSupport_disable_legacy_impl();
+    }
+    DDS_TypeCodeFactory_delete_tc(factory, type, nullptr);
+}
+
+// A compilation replaces each zero alignment entry of the settings it is given by its default, in
+// the caller's record, and keeps an entry already set; a compilation over the filled record lays
+// the sample out as before (a member after a long double is still read where the record holds it).
+// Threads compiling over one shared record fill it once without racing.
+TEST(SqlFilterLayout, CompilationFillsTheZeroAlignmentsOfItsSettings)
+{
+    DDS_TypeCodeFactory *factory = DDS_TypeCodeFactory_get_instance();
+    DDS_ExceptionCode_t ex = DDS_EXCEPTION_NONE;
+    DDS_TypeCode *type = DDS_TypeCodeFactory_create_struct_tc(factory, "AlignmentFill", nullptr, &ex);
+    ASSERT_NE(nullptr, type);
+    DDS_TypeCode_add_member(type, "a", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_octet, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(type, "b", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_longdouble, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    DDS_TypeCode_add_member(type, "c", DDS_TYPECODE_MEMBER_ID_AUTO, &DDS_g_tc_long, DDS_TYPECODE_MEMBER_REQUIRED, &ex);
+    struct Record {
+        DDS_Octet a;
+        DDS_LongDouble b;
+        DDS_Long c;
+    } record{};
+    record.c = 5;
+    const DDS_UnsignedShort expected[8] = {1, 2, 4, 4, 8, 8, alignof(DDS_LongDouble), 8};
+
+    DDS_SqlFilterGeneratorQos qos = DDS_SQLFILTER_QOS_DEFAULT;
+    void *program = nullptr;
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(&qos, &program, "c = 5", nullptr, type, nullptr, nullptr));
+    DDS_SqlFilter_finalize(&qos, program);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(expected[i], qos.alignment[i]) << "entry " << i;
+    }
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_SqlFilter_compile(&qos, &program, "c = 5", nullptr, type, nullptr, nullptr));
+    EXPECT_TRUE(DDS_SqlFilter_evaluate(&qos, program, &record, nullptr));
+    DDS_SqlFilter_finalize(&qos, program);
+    // The exported defaults stay as they are.
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(0, DDS_SQLFILTER_QOS_DEFAULT.alignment[i]);
+    }
+
+    // An entry already set is kept; the zeros are filled even when the compilation then fails.
+    DDS_SqlFilterGeneratorQos preset = DDS_SQLFILTER_QOS_DEFAULT;
+    preset.alignment[4] = 4;
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(DDS_RETCODE_ERROR, DDS_SqlFilter_compile(&preset, &program, nullptr, nullptr, type, nullptr, nullptr));
+    }
+    EXPECT_EQ(4, preset.alignment[4]);
+    EXPECT_EQ(8, preset.alignment[5]);
+    EXPECT_EQ(1, preset.alignment[0]);
+
+    DDS_SqlFilterGeneratorQos shared = DDS_SQLFILTER_QOS_DEFAULT;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared, type] {
+            for (int i = 0; i < 4; ++i) {
+                void *compiled = nullptr;
+                if (DDS_SqlFilter_compile(&shared, &compiled, "c = 5", nullptr, type, nullptr, nullptr) ==
+                    DDS_RETCODE_OK) {
+                    DDS_SqlFilter_finalize(&shared, compiled);
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(expected[i], shared.alignment[i]) << "entry " << i;
     }
     DDS_TypeCodeFactory_delete_tc(factory, type, nullptr);
 }

@@ -306,6 +306,14 @@ TEST_F(ContentFilterTest, SqlFilteredTopicCompilesOverTheRelatedTopicsType)
     DDS_ContentFilteredTopic *filtered =
             DDS_DomainParticipant_create_contentfilteredtopic(participant_, "Sql", topic_, "x > %0", parameters.get());
     ASSERT_NE(nullptr, filtered);
+    // The first compilation filled the zero alignments of the participant's SQL settings.
+    const auto *sql =
+            static_cast<const DDS_SqlFilterGeneratorQos *>(DDS_DomainParticipant_lookup_contentfilter(participant_, "DDSSQL"));
+    ASSERT_NE(nullptr, sql);
+    const DDS_UnsignedShort alignments[8] = {1, 2, 4, 4, 8, 8, alignof(DDS_LongDouble), 8};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(alignments[i], sql->alignment[i]) << "entry " << i;
+    }
     EXPECT_EQ((std::vector<int32_t>{10, 20}), passing(filtered));
     // The same selection over serialized samples, as readers that keep them serialized ask.
     for (int32_t x : {5, 10}) {

@@ -254,6 +254,59 @@ TEST_F(TopicTest, TopicQosReadChangeAndRefusals)
     ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, keyless));
 }
 
+// The factory's after-set-QoS hook of a topic learns every outcome: a refused change of the protocol
+// flag reaches it with no cookie (the before hook was not called), an applied change with the
+// cookie its before hook returned.
+struct TopicQosHookCalls {
+    int before = 0;
+    int after = 0;
+    DDS_Long result = -1;
+    void *cookie = nullptr;
+};
+TopicQosHookCalls g_topicQosHooks;
+int g_topicQosCookie = 0;
+
+TEST_F(TopicTest, AfterSetQosHookRunsOnARefusedProtocolFlag)
+{
+    DDS_Topic *topic = createTopic("Hooked", "Num");
+    ASSERT_NE(nullptr, topic);
+    DDS_EntityListener hooks{};
+    hooks.contained_hooks[55] = reinterpret_cast<void (*)(void)>(+[](DDS_Topic *, DDS_TopicQos *, DDS_Long *, void *) {
+        ++g_topicQosHooks.before;
+        return static_cast<void *>(&g_topicQosCookie);
+    });
+    hooks.contained_hooks[56] = reinterpret_cast<void (*)(void)>(+[](DDS_Topic *, DDS_Long result, void *cookie, void *) {
+        ++g_topicQosHooks.after;
+        g_topicQosHooks.result = result;
+        g_topicQosHooks.cookie = cookie;
+    });
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_entity_listener(factory_, &hooks));
+    DDS_TopicQos qos;
+    DDS_TopicQos_initialize(&qos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_Topic_get_qos(topic, &qos));
+
+    g_topicQosHooks = {};
+    qos.protocol.vendor_specific_entity = !qos.protocol.vendor_specific_entity;
+    EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, DDS_Topic_set_qos(topic, &qos));
+    EXPECT_EQ(0, g_topicQosHooks.before);
+    EXPECT_EQ(1, g_topicQosHooks.after);
+    EXPECT_EQ(DDS_RETCODE_IMMUTABLE_POLICY, g_topicQosHooks.result);
+    EXPECT_EQ(nullptr, g_topicQosHooks.cookie);
+
+    g_topicQosHooks = {};
+    qos.protocol.vendor_specific_entity = !qos.protocol.vendor_specific_entity;
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_Topic_set_qos(topic, &qos));
+    EXPECT_EQ(1, g_topicQosHooks.before);
+    EXPECT_EQ(1, g_topicQosHooks.after);
+    EXPECT_EQ(DDS_RETCODE_OK, g_topicQosHooks.result);
+    EXPECT_EQ(&g_topicQosCookie, g_topicQosHooks.cookie);
+
+    DDS_EntityListener none{};
+    EXPECT_EQ(DDS_RETCODE_OK, DDS_DomainParticipantFactory_set_entity_listener(factory_, &none));
+    DDS_TopicQos_finalize(&qos);
+    ASSERT_EQ(DDS_RETCODE_OK, DDS_DomainParticipant_delete_topic(participant_, topic));
+}
+
 // The data of one of the participant's own topics carries the topic's policies, not only its
 // names: what was set at creation reads back through the discovered-topic query.
 TEST_F(TopicTest, DiscoveredTopicDataCarriesTheTopicsPolicies)
