@@ -152,25 +152,27 @@ void setNoop(F &slot)
 }
 
 /* The starting value of a listener copy handed to a before hook when the caller gave none: no
- * data and every callback a no-op. Writer and publisher listeners share their layout. */
+ * data and every callback the exported writer no-op. Writer and publisher listeners share their
+ * layout. */
 template <typename Listener>
 Listener noopWriterListener()
 {
+    const DDS_DataWriterListener noop = DDS_DataWriterListener_NOOP_INITIALIZER;
     Listener l = DDS_DataWriterListener_INITIALIZER;
-    setNoop(l.on_offered_deadline_missed);
-    setNoop(l.on_offered_incompatible_qos);
-    setNoop(l.on_liveliness_lost);
-    setNoop(l.on_publication_matched);
-    setNoop(l.on_reliable_writer_cache_changed);
-    setNoop(l.on_reliable_reader_activity_changed);
-    setNoop(l.on_destination_unreachable);
-    setNoop(l.on_data_request);
-    setNoop(l.on_data_return);
-    setNoop(l.on_sample_removed);
-    setNoop(l.on_instance_replaced);
-    setNoop(l.on_application_acknowledgment);
-    setNoop(l.on_service_request_accepted);
-    setNoop(l.on_empty_virtual_writer);
+    l.on_offered_deadline_missed = noop.on_offered_deadline_missed;
+    l.on_offered_incompatible_qos = noop.on_offered_incompatible_qos;
+    l.on_liveliness_lost = noop.on_liveliness_lost;
+    l.on_publication_matched = noop.on_publication_matched;
+    l.on_reliable_writer_cache_changed = noop.on_reliable_writer_cache_changed;
+    l.on_reliable_reader_activity_changed = noop.on_reliable_reader_activity_changed;
+    l.on_destination_unreachable = noop.on_destination_unreachable;
+    l.on_data_request = noop.on_data_request;
+    l.on_data_return = noop.on_data_return;
+    l.on_sample_removed = noop.on_sample_removed;
+    l.on_instance_replaced = noop.on_instance_replaced;
+    l.on_application_acknowledgment = noop.on_application_acknowledgment;
+    l.on_service_request_accepted = noop.on_service_request_accepted;
+    l.on_empty_virtual_writer = noop.on_empty_virtual_writer;
     return l;
 }
 

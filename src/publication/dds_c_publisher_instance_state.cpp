@@ -57,25 +57,10 @@ DDS_Boolean DDS_Publisher_assertInstanceStatesForWriterI(DDS_Publisher *self, DD
     return DDS_BOOLEAN_TRUE;
 }
 
-// Every callback present and doing nothing: the instance-state writers take all their statuses
-// themselves, so none reaches the publisher's or the participant's listener.
-const struct DDS_DataWriterListener DDS_INSTANCE_STATE_WRITER_LISTENER_GLOBAL = {
-        nullptr,
-        &dds::hooks::Noop<DDS_DataWriterListener_OfferedDeadlineMissedCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_OfferedIncompatibleQosCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_LivelinessLostCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_PublicationMatchedCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_ReliableWriterCacheChangedCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_ReliableReaderActivityChangedCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_DestinationUnreachableCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_DataRequestCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_DataReturnCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_SampleRemovedCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_InstanceReplacedCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_ApplicationAcknowledgmentCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_ServiceRequestAcceptedCallback>::call,
-        &dds::hooks::Noop<DDS_DataWriterListener_EmptyVirtualWriterCallback>::call,
-};
+// Every callback present and doing nothing (the exported writer no-ops): the instance-state
+// writers take all their statuses themselves, so none reaches the publisher's or the
+// participant's listener.
+const struct DDS_DataWriterListener DDS_INSTANCE_STATE_WRITER_LISTENER_GLOBAL = DDS_DataWriterListener_NOOP_INITIALIZER;
 
 DDS_DataWriter *DDS_Publisher_getInstanceStateWriterI(DDS_Publisher *self, DDS_Boolean secure)
 {

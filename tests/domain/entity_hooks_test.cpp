@@ -318,7 +318,9 @@ TEST_F(EntityHooks, WriterOperationsCallTheirHooks)
         installed->contained_hooks[41] = getHook;
         EXPECT_EQ(&g_rewrittenData, stored.listener_data);
         EXPECT_EQ(&onMatched, stored.on_publication_matched);
-        EXPECT_NE(nullptr, stored.on_sample_removed);  // the no-op listener the hook started from
+        // The no-op listener the hook started from: the exported writer no-ops.
+        EXPECT_EQ(&DDS_DataWriterListener_on_sample_removed_noop, stored.on_sample_removed);
+        EXPECT_EQ(&DDS_DataWriterListener_on_data_request_noop, stored.on_data_request);
     }
 
     // get_listener: the hook's record, in both forms.
@@ -656,6 +658,19 @@ TEST_F(EntityHooks, ImplicitGroupsAreForgottenEvenWhenTheirDestroyIsRefused)
     EXPECT_NE(nullptr, nextSubscriber);
     EXPECT_NE(publisher, nextPublisher);
     EXPECT_NE(subscriber, nextSubscriber);
+}
+
+// The instance-state writers' listener is made of the exported writer no-ops too.
+TEST(WriterNoopListeners, TheInstanceStateWritersListenerIsTheExportedNoops)
+{
+    const DDS_DataWriterListener noop = DDS_DataWriterListener_NOOP_INITIALIZER;
+    const DDS_DataWriterListener &global = DDS_INSTANCE_STATE_WRITER_LISTENER_GLOBAL;
+    EXPECT_EQ(nullptr, global.listener_data);
+    EXPECT_EQ(noop.on_offered_deadline_missed, global.on_offered_deadline_missed);
+    EXPECT_EQ(noop.on_publication_matched, global.on_publication_matched);
+    EXPECT_EQ(noop.on_data_request, global.on_data_request);
+    EXPECT_EQ(noop.on_sample_removed, global.on_sample_removed);
+    EXPECT_EQ(noop.on_empty_virtual_writer, global.on_empty_virtual_writer);
 }
 
 }  // namespace
