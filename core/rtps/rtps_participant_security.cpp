@@ -218,7 +218,11 @@ bool Participant::Impl::setAuthenticated(const GuidPrefix &prefix)
         }
     }
     remoteMatched_.notify_all();
-    releaseHeldAnnouncements(prefix);
+    /* What it announced while it was being authenticated is not handed over here: this runs
+     * inside the delivery of a handshake message (the secure reader's delivery lock held), and
+     * handing announcements to readers from there could enter that reader again. The next
+     * announcement datagram from the participant (a new one, or the repair our readers ask for
+     * once its writers heartbeat) hands them all over on the receive path. */
     if (listener_ != nullptr) {
         listener_->onParticipantDiscovered(announced);
     }
