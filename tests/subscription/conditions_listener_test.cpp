@@ -315,29 +315,59 @@ TEST_F(SubscriptionTest, AListenerSetAfterSamplesArrivedWithoutOneHearsTheNextSa
     publish(3, 3);
     ASSERT_TRUE(subtest::waitUntil([&] { return onSubscriber.dataAvailable.load() >= 1; }));
 
-    // The factory's get-listener hook of subscribers decides which listener hears data on readers.
-    static Counter onHook;
-    onHook.dataAvailable = 0;
-    DDS_EntityListener hooks;
-    std::memset(&hooks, 0, sizeof(hooks));
-    hooks.contained_hooks[32] = reinterpret_cast<void (*)(void)>(+[](DDS_Subscriber *, void *) {
-        DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
-        listener.as_datareaderlistener.listener_data = &onHook;
-        listener.on_data_on_readers = &onDataOnReaders;
-        return listener;
-    });
-    DDS_DomainParticipantFactory *factory = DDS_DomainParticipantFactory_get_instance();
-    ASSERT_EQ(DDS_DomainParticipantFactory_set_entity_listener(factory, &hooks), DDS_RETCODE_OK);
-    const int storedBefore = onSubscriber.dataAvailable.load();
-    publish(3, 4);
-    const bool heard = subtest::waitUntil([&] { return onHook.dataAvailable.load() >= 1; });
-    DDS_EntityListener none;
-    std::memset(&none, 0, sizeof(none));
-    ASSERT_EQ(DDS_DomainParticipantFactory_set_entity_listener(factory, &none), DDS_RETCODE_OK);
-    EXPECT_TRUE(heard);
-    EXPECT_EQ(onSubscriber.dataAvailable.load(), storedBefore);
     ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
     DDS_SampleInfoSeq_finalize(&infos);
+}
+
+/* The factory's get-listener hook of subscribers, installed before the participant exists and
+ * removed after it is gone (the factory's hooks are not to be changed while entities use them):
+ * it hands a listener of its own. */
+Counter g_hookHeard;
+
+DDS_SubscriberListener hookedSubscriberListener(DDS_Subscriber *, void *)
+{
+    DDS_SubscriberListener listener = DDS_SubscriberListener_INITIALIZER;
+    listener.as_datareaderlistener.listener_data = &g_hookHeard;
+    listener.on_data_on_readers = &onDataOnReaders;
+    return listener;
+}
+
+class SubscriberGetListenerHookTest : public SubscriptionTest {
+protected:
+    void SetUp() override
+    {
+        g_hookHeard.dataAvailable = 0;
+        DDS_EntityListener hooks;
+        std::memset(&hooks, 0, sizeof(hooks));
+        hooks.contained_hooks[32] = reinterpret_cast<void (*)(void)>(&hookedSubscriberListener);
+        ASSERT_EQ(DDS_DomainParticipantFactory_set_entity_listener(DDS_DomainParticipantFactory_get_instance(), &hooks),
+                  DDS_RETCODE_OK);
+        SubscriptionTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SubscriptionTest::TearDown();
+        DDS_EntityListener none;
+        std::memset(&none, 0, sizeof(none));
+        EXPECT_EQ(DDS_DomainParticipantFactory_set_entity_listener(DDS_DomainParticipantFactory_get_instance(), &none),
+                  DDS_RETCODE_OK);
+    }
+};
+
+/* Data on readers reaches the listener the hook gives, not the stored one. */
+TEST_F(SubscriberGetListenerHookTest, DataOnReadersReachesTheListenerTheHookGives)
+{
+    Counter stored;
+    DDS_SubscriberListener subscriberListener = DDS_SubscriberListener_INITIALIZER;
+    subscriberListener.as_datareaderlistener.listener_data = &stored;
+    subscriberListener.on_data_on_readers = &onDataOnReaders;
+    ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, &subscriberListener, DDS_DATA_ON_READERS_STATUS),
+              DDS_RETCODE_OK);
+    startWriter();
+    publish(3, 1);
+    EXPECT_TRUE(subtest::waitUntil([&] { return g_hookHeard.dataAvailable.load() >= 1; }));
+    EXPECT_EQ(stored.dataAvailable.load(), 0);
+    ASSERT_EQ(DDS_Subscriber_set_listener(subscriber_, nullptr, DDS_STATUS_MASK_NONE), DDS_RETCODE_OK);
 }
 
 /* A listener that is slow to return, and whether its call has ended. */
